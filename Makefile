@@ -1,0 +1,36 @@
+# The README's commands. Each installs what it needs first.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps run build test bench shots clean
+
+deps:
+	./scripts/install-deps.sh
+
+build/app/build.ninja:
+	cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORIM_TESTS=OFF
+
+build: deps build/app/build.ninja
+	cmake --build build/app --target zorim
+
+run: build
+	./build/app/zorim
+
+build/test/build.ninja:
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORIM_SANITIZE=ON
+
+test: deps build/test/build.ninja
+	cmake --build build/test
+	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+build/bench/build.ninja:
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORIM_TESTS=OFF -DZORIM_BENCH=ON
+
+bench: deps build/bench/build.ninja
+	cmake --build build/bench --target zorim_bench
+	./build/bench/zorim_bench
+
+shots: build
+	./scripts/shots.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,17 @@
+#include "platform/LinuxPlatform.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // The panel's window placement and input region are X11 features; a
+    // platform the user chose explicitly still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zorim"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ZORIM"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::installLinuxPlatform();
+    return QApplication::exec();
+}

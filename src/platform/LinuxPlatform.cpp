@@ -1,0 +1,20 @@
+#include "platform/LinuxPlatform.h"
+
+#include "platform/JsonDefaults.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Platform.h"
+#include "platform/QtScheduler.h"
+#include "platform/XdgAutostart.h"
+
+namespace platform {
+
+void installLinuxPlatform()
+{
+    auto scheduler = std::make_shared<QtScheduler>();
+    install<Scheduler>(scheduler);
+    install<Defaults>(std::make_shared<JsonDefaults>(JsonDefaults::standardPath(), *scheduler));
+    install<NotificationCenter>(std::make_shared<NotificationCenter>());
+    install<LoginItems>(std::make_shared<XdgAutostart>());
+}
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/Log.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+std::mutex& logMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+LogSink& currentSink()
+{
+    static LogSink sink;
+    return sink;
+}
+} // namespace
+
+void log(const QString& line)
+{
+    std::lock_guard lock(logMutex());
+    if (auto& sink = currentSink()) {
+        sink(line);
+        return;
+    }
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void setLogSink(LogSink sink)
+{
+    std::lock_guard lock(logMutex());
+    currentSink() = std::move(sink);
+}
+
+QString numberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    char buffer[64];
+    const double magnitude = std::fabs(value);
+    const bool scientific = magnitude != 0 && (magnitude >= 1e16 || magnitude < 1e-4);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+        scientific ? std::chars_format::scientific : std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+    if (!scientific && !text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace platform

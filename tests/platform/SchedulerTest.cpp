@@ -1,0 +1,115 @@
+#include "FakeScheduler.h"
+#include "TestPlatform.h"
+
+#include "platform/QtScheduler.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+TEST(FakeScheduler, RunsInDueOrderAndFifoAtEqualTimes)
+{
+    FakeScheduler s;
+    QStringList order;
+    s.after(2, [&] { order << "b2"; });
+    s.after(1, [&] { order << "a1"; });
+    s.after(2, [&] { order << "c2"; });
+    s.async([&] { order << "now"; });
+    s.advance(1.5);
+    EXPECT_EQ(order, QStringList({"now", "a1"}));
+    s.advance(0.5);
+    EXPECT_EQ(order, QStringList({"now", "a1", "b2", "c2"}));
+}
+
+TEST(FakeScheduler, RunsWhatTasksScheduleWithinTheSameAdvance)
+{
+    FakeScheduler s;
+    QStringList order;
+    s.after(1, [&] {
+        order << "outer";
+        s.async([&] { order << "async"; });
+        s.after(0.5, [&] { order << "nested"; });
+        s.after(5, [&] { order << "late"; });
+    });
+    s.after(1.2, [&] { order << "between"; });
+    s.advance(2);
+    EXPECT_EQ(order, QStringList({"outer", "async", "between", "nested"}));
+    EXPECT_EQ(s.now(), FakeScheduler::defaultStart().addSecs(2));
+}
+
+TEST(FakeScheduler, TaskSeesItsOwnDueTime)
+{
+    FakeScheduler s;
+    QDateTime seen;
+    s.after(0.25, [&] { seen = s.now(); });
+    s.advance(10);
+    EXPECT_EQ(seen, FakeScheduler::defaultStart().addMSecs(250));
+}
+
+TEST(FakeScheduler, RepeatsUntilCancelledAndCancelIsIdempotent)
+{
+    FakeScheduler s;
+    int ticks = 0;
+    platform::TimerHandle handle = s.every(0.5, [&] { ++ticks; });
+    s.advance(2.0);
+    EXPECT_EQ(ticks, 4);
+    EXPECT_TRUE(handle.isActive());
+    handle.cancel();
+    handle.cancel();
+    s.advance(5);
+    EXPECT_EQ(ticks, 4);
+    EXPECT_FALSE(handle.isActive());
+    EXPECT_EQ(s.pendingCount(), 0);
+}
+
+TEST(FakeScheduler, RepeatingTaskCanCancelItself)
+{
+    FakeScheduler s;
+    int ticks = 0;
+    platform::TimerHandle handle;
+    handle = s.every(1, [&] {
+        if (++ticks == 3)
+            handle.cancel();
+    });
+    s.advance(10);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(FakeScheduler, CancelledOneShotNeverRunsAndFinishedOneIsInactive)
+{
+    FakeScheduler s;
+    bool ran = false;
+    auto cancelled = s.after(1, [&] { ran = true; });
+    auto finished = s.after(1, [] {});
+    cancelled.cancel();
+    s.advance(1);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(finished.isActive());
+}
+
+// The real scheduler, on the real event loop with tiny delays.
+TEST(QtScheduler, AfterAsyncEveryAndBackgroundReachTheMainThread)
+{
+    platform::QtScheduler s;
+    QStringList order;
+    bool cancelledRan = false;
+    s.after(0.02, [&] { order << "after"; });
+    s.async([&] { order << "async"; });
+    s.after(0.01, [&] { cancelledRan = true; }).cancel();
+    int ticks = 0;
+    platform::TimerHandle repeating = s.every(0.005, [&] {
+        if (++ticks == 3)
+            repeating.cancel();
+    });
+    QThread* hopThread = nullptr;
+    s.background([&] { s.async([&] { hopThread = QThread::currentThread(); }); });
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 2 && hopThread && ticks >= 3; }, 5000));
+    EXPECT_EQ(order, QStringList({"async", "after"}));
+    EXPECT_EQ(hopThread, QCoreApplication::instance()->thread());
+    EXPECT_FALSE(cancelledRan);
+    QTest::qWait(30);
+    EXPECT_EQ(ticks, 3);
+}

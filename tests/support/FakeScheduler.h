@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+
+#include <map>
+
+// Virtual time: nothing runs until advance() says so. Tasks run in the order
+// they fall due, first in first out at equal times, including tasks that the
+// running ones schedule.
+class FakeScheduler : public platform::Scheduler {
+public:
+    explicit FakeScheduler(QDateTime start = defaultStart());
+
+    // 1 June 2024, 12:00 UTC.
+    static QDateTime defaultStart();
+
+    QDateTime now() const override;
+    void async(Task task) override;
+    platform::TimerHandle after(double seconds, Task task) override;
+    platform::TimerHandle every(double seconds, Task task) override;
+    // Runs on the same virtual queue as async, so tests stay single-threaded.
+    void background(Task task) override;
+
+    // Moves virtual time forward, running everything that falls due on the way.
+    void advance(double seconds);
+    // Runs what is due now (async work and zero delays).
+    void runPending() { advance(0); }
+    // Jumps the clock without running anything (a change of the wall clock).
+    void setNow(const QDateTime& now);
+    // Tasks waiting that have not been cancelled.
+    int pendingCount() const;
+
+private:
+    struct Entry {
+        Task task;
+        qint64 intervalUs = 0; // 0 for one-shot
+        std::shared_ptr<platform::TimerHandle::State> state;
+    };
+    platform::TimerHandle schedule(qint64 dueUs, qint64 intervalUs, Task task);
+
+    QDateTime start_;
+    qint64 nowUs_ = 0;
+    quint64 sequence_ = 0;
+    std::map<std::pair<qint64, quint64>, Entry> queue_;
+};

@@ -1,0 +1,84 @@
+#include "TestPlatform.h"
+
+#include "FakeLoginItems.h"
+#include "FakeScheduler.h"
+
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QUuid>
+
+namespace testenv {
+
+namespace {
+QMutex logMutex;
+QStringList& captured()
+{
+    static QStringList lines;
+    return lines;
+}
+} // namespace
+
+void installFakes()
+{
+    platform::install<platform::Scheduler>(std::make_shared<FakeScheduler>());
+    platform::install<platform::Defaults>(std::make_shared<platform::Defaults>());
+    platform::install<platform::NotificationCenter>(std::make_shared<platform::NotificationCenter>());
+    platform::install<platform::LoginItems>(std::make_shared<FakeLoginItems>());
+    clearLog();
+    platform::setLogSink([](const QString& line) {
+        QMutexLocker lock(&logMutex);
+        captured().append(line);
+    });
+}
+
+FakeScheduler& scheduler()
+{
+    return static_cast<FakeScheduler&>(platform::get<platform::Scheduler>());
+}
+
+platform::Defaults& defaults()
+{
+    return platform::get<platform::Defaults>();
+}
+
+FakeLoginItems& loginItems()
+{
+    return static_cast<FakeLoginItems&>(platform::get<platform::LoginItems>());
+}
+
+QStringList logLines()
+{
+    QMutexLocker lock(&logMutex);
+    return captured();
+}
+
+void clearLog()
+{
+    QMutexLocker lock(&logMutex);
+    captured().clear();
+}
+
+bool logged(const QString& line)
+{
+    return logLines().contains(line);
+}
+
+QString homeDir()
+{
+    return qEnvironmentVariable("HOME");
+}
+
+QString makeTempDir(const QString& name)
+{
+    const QString path = homeDir() + QStringLiteral("/tmp/") + name + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace testenv

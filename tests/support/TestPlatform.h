@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class FakeScheduler;
+class FakeLoginItems;
+namespace platform {
+class Defaults;
+}
+
+// Every test starts with a fresh set of fakes in the platform registry and an
+// empty log capture; these reach the current ones.
+namespace testenv {
+
+void installFakes();
+
+FakeScheduler& scheduler();
+platform::Defaults& defaults();
+FakeLoginItems& loginItems();
+
+// Lines logged since the test began.
+QStringList logLines();
+void clearLog();
+bool logged(const QString& line);
+
+// A fresh folder under the test run's temporary root.
+QString makeTempDir(const QString& name = QStringLiteral("t"));
+// The temporary root that stands in for $HOME and the XDG folders.
+QString homeDir();
+
+} // namespace testenv

@@ -1,0 +1,35 @@
+#include "TestPlatform.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Fresh fakes before every test, so no test sees another's state.
+class FreshPlatform : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { testenv::installFakes(); }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing a test does may touch the real home folder.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/zorim-test-XXXXXX"));
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/run");
+    QDir().mkpath(QString::fromUtf8(root + "/run"));
+    QFile::setPermissions(QString::fromUtf8(root + "/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatform);
+    testenv::installFakes();
+    return RUN_ALL_TESTS();
+}
