@@ -3,6 +3,7 @@
 #include "platform/JsonDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
+#include "platform/QtPasteboard.h"
 #include "platform/QtScheduler.h"
 #include "platform/XdgAutostart.h"
 
@@ -15,6 +16,7 @@ void installLinuxPlatform()
     install<Defaults>(std::make_shared<JsonDefaults>(JsonDefaults::standardPath(), *scheduler));
     install<NotificationCenter>(std::make_shared<NotificationCenter>());
     install<LoginItems>(std::make_shared<XdgAutostart>());
+    install<Pasteboard>(std::make_shared<QtPasteboard>());
 }
 
 } // namespace platform

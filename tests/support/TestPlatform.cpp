@@ -1,6 +1,7 @@
 #include "TestPlatform.h"
 
 #include "FakeLoginItems.h"
+#include "FakePasteboard.h"
 #include "FakeScheduler.h"
 
 #include "platform/Defaults.h"
@@ -29,6 +30,7 @@ void installFakes()
     platform::install<platform::Defaults>(std::make_shared<platform::Defaults>());
     platform::install<platform::NotificationCenter>(std::make_shared<platform::NotificationCenter>());
     platform::install<platform::LoginItems>(std::make_shared<FakeLoginItems>());
+    platform::install<platform::Pasteboard>(std::make_shared<FakePasteboard>());
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);
@@ -49,6 +51,11 @@ platform::Defaults& defaults()
 FakeLoginItems& loginItems()
 {
     return static_cast<FakeLoginItems&>(platform::get<platform::LoginItems>());
+}
+
+FakePasteboard& pasteboard()
+{
+    return static_cast<FakePasteboard&>(platform::get<platform::Pasteboard>());
 }
 
 QStringList logLines()

@@ -5,6 +5,7 @@
 
 class FakeScheduler;
 class FakeLoginItems;
+class FakePasteboard;
 namespace platform {
 class Defaults;
 }
@@ -18,6 +19,7 @@ void installFakes();
 FakeScheduler& scheduler();
 platform::Defaults& defaults();
 FakeLoginItems& loginItems();
+FakePasteboard& pasteboard();
 
 // Lines logged since the test began.
 QStringList logLines();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace platform {
+
+// The general pasteboard (the desktop's clipboard). Every replacement of its
+// contents, by any application including this one, raises the change count.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+
+    virtual int changeCount() const = 0;
+    // The plain-text string, when the contents offer one (an empty one counts).
+    virtual std::optional<QString> string() const = 0;
+    // The first image the contents offer.
+    virtual std::optional<QImage> image() const = 0;
+    // Local files offered as file URLs, in order.
+    virtual QList<QUrl> fileUrls() const = 0;
+    // True when the copying application marked the contents as secret
+    // (a password manager's copy).
+    virtual bool isConcealed() const = 0;
+
+    // Each replaces the contents.
+    virtual void writeString(const QString& text) = 0;
+    // As file references only (no plain-text form), so file managers paste the files.
+    virtual void writeFileUrls(const QList<QUrl>& urls) = 0;
+};
+
+} // namespace platform
