@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/QtPasteboard.h"
 #include "platform/QtScheduler.h"
+#include "platform/VdirEventStore.h"
 #include "platform/XdgAutostart.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ void installLinuxPlatform()
     install<NotificationCenter>(std::make_shared<NotificationCenter>());
     install<LoginItems>(std::make_shared<XdgAutostart>());
     install<Pasteboard>(std::make_shared<QtPasteboard>());
+    install<EventStore>(std::make_shared<VdirEventStore>());
 }
 
 } // namespace platform

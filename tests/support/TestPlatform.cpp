@@ -1,10 +1,12 @@
 #include "TestPlatform.h"
 
+#include "FakeEventStore.h"
 #include "FakeLoginItems.h"
 #include "FakePasteboard.h"
 #include "FakeScheduler.h"
 
 #include "platform/Defaults.h"
+#include "platform/EventStore.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
@@ -31,6 +33,7 @@ void installFakes()
     platform::install<platform::NotificationCenter>(std::make_shared<platform::NotificationCenter>());
     platform::install<platform::LoginItems>(std::make_shared<FakeLoginItems>());
     platform::install<platform::Pasteboard>(std::make_shared<FakePasteboard>());
+    platform::install<platform::EventStore>(std::make_shared<FakeEventStore>());
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);
@@ -56,6 +59,11 @@ FakeLoginItems& loginItems()
 FakePasteboard& pasteboard()
 {
     return static_cast<FakePasteboard&>(platform::get<platform::Pasteboard>());
+}
+
+FakeEventStore& eventStore()
+{
+    return static_cast<FakeEventStore&>(platform::get<platform::EventStore>());
 }
 
 QStringList logLines()

@@ -6,6 +6,7 @@
 class FakeScheduler;
 class FakeLoginItems;
 class FakePasteboard;
+class FakeEventStore;
 namespace platform {
 class Defaults;
 }
@@ -20,6 +21,7 @@ FakeScheduler& scheduler();
 platform::Defaults& defaults();
 FakeLoginItems& loginItems();
 FakePasteboard& pasteboard();
+FakeEventStore& eventStore();
 
 // Lines logged since the test began.
 QStringList logLines();
