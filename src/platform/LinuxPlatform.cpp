@@ -1,5 +1,6 @@
 #include "platform/LinuxPlatform.h"
 
+#include "platform/FreedesktopSounds.h"
 #include "platform/JsonDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
@@ -19,6 +20,7 @@ void installLinuxPlatform()
     install<LoginItems>(std::make_shared<XdgAutostart>());
     install<Pasteboard>(std::make_shared<QtPasteboard>());
     install<EventStore>(std::make_shared<VdirEventStore>());
+    install<Sounds>(std::make_shared<FreedesktopSounds>());
 }
 
 } // namespace platform

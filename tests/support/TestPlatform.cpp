@@ -4,6 +4,7 @@
 #include "FakeLoginItems.h"
 #include "FakePasteboard.h"
 #include "FakeScheduler.h"
+#include "FakeSounds.h"
 
 #include "platform/Defaults.h"
 #include "platform/EventStore.h"
@@ -34,6 +35,7 @@ void installFakes()
     platform::install<platform::LoginItems>(std::make_shared<FakeLoginItems>());
     platform::install<platform::Pasteboard>(std::make_shared<FakePasteboard>());
     platform::install<platform::EventStore>(std::make_shared<FakeEventStore>());
+    platform::install<platform::Sounds>(std::make_shared<FakeSounds>());
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);
@@ -64,6 +66,11 @@ FakePasteboard& pasteboard()
 FakeEventStore& eventStore()
 {
     return static_cast<FakeEventStore&>(platform::get<platform::EventStore>());
+}
+
+FakeSounds& sounds()
+{
+    return static_cast<FakeSounds&>(platform::get<platform::Sounds>());
 }
 
 QStringList logLines()

@@ -7,6 +7,7 @@ class FakeScheduler;
 class FakeLoginItems;
 class FakePasteboard;
 class FakeEventStore;
+class FakeSounds;
 namespace platform {
 class Defaults;
 }
@@ -22,6 +23,7 @@ platform::Defaults& defaults();
 FakeLoginItems& loginItems();
 FakePasteboard& pasteboard();
 FakeEventStore& eventStore();
+FakeSounds& sounds();
 
 // Lines logged since the test began.
 QStringList logLines();
