@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// The user's Documents folder from the XDG user dirs (~/Documents when none
+// is configured). None when it is disabled (pointed at the home folder, as
+// xdg-user-dirs does for a folder the user removed) or not an absolute path.
+// The folder itself may not exist yet.
+std::optional<QString> documentsFolder();
+
+} // namespace platform
