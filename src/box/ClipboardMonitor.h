@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+class Pasteboard;
+}
+
+// Signals every change of the general pasteboard seen by a 0.5-second poll.
+// What was already there at construction never signals.
+class ClipboardMonitor : public QObject {
+    Q_OBJECT
+public:
+    ClipboardMonitor();
+    ~ClipboardMonitor() override;
+
+    void startMonitoring();
+
+Q_SIGNALS:
+    // One event per observed change; several changes between two polls count once.
+    void onCopy();
+
+private:
+    void checkForChanges();
+
+    std::optional<platform::TimerHandle> timer_;
+    std::shared_ptr<platform::Pasteboard> pasteboard_;
+    int lastChangeCount_ = 0;
+};
