@@ -2,6 +2,8 @@
 
 #include "platform/FreedesktopSounds.h"
 #include "platform/JsonDefaults.h"
+#include "platform/MprisNowPlayingInfo.h"
+#include "platform/MprisScriptHost.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/QtPasteboard.h"
@@ -21,6 +23,8 @@ void installLinuxPlatform()
     install<Pasteboard>(std::make_shared<QtPasteboard>());
     install<EventStore>(std::make_shared<VdirEventStore>());
     install<Sounds>(std::make_shared<FreedesktopSounds>());
+    install<ScriptHost>(std::make_shared<MprisScriptHost>(QDBusConnection::sessionBus(), scheduler));
+    install<NowPlayingInfo>(std::make_shared<MprisNowPlayingInfo>(QDBusConnection::sessionBus(), scheduler));
 }
 
 } // namespace platform

@@ -2,15 +2,19 @@
 
 #include "FakeEventStore.h"
 #include "FakeLoginItems.h"
+#include "FakeNowPlayingInfo.h"
 #include "FakePasteboard.h"
 #include "FakeScheduler.h"
 #include "FakeSounds.h"
+#include "FakeScriptHost.h"
 
 #include "platform/Defaults.h"
 #include "platform/EventStore.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NowPlayingInfo.h"
 #include "platform/Platform.h"
+#include "platform/ScriptHost.h"
 
 #include <QDir>
 #include <QMutex>
@@ -36,6 +40,8 @@ void installFakes()
     platform::install<platform::Pasteboard>(std::make_shared<FakePasteboard>());
     platform::install<platform::EventStore>(std::make_shared<FakeEventStore>());
     platform::install<platform::Sounds>(std::make_shared<FakeSounds>());
+    platform::install<platform::ScriptHost>(std::make_shared<FakeScriptHost>());
+    platform::install<platform::NowPlayingInfo>(std::make_shared<FakeNowPlayingInfo>());
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);
@@ -71,6 +77,16 @@ FakeEventStore& eventStore()
 FakeSounds& sounds()
 {
     return static_cast<FakeSounds&>(platform::get<platform::Sounds>());
+}
+
+FakeScriptHost& scriptHost()
+{
+    return static_cast<FakeScriptHost&>(platform::get<platform::ScriptHost>());
+}
+
+FakeNowPlayingInfo& nowPlayingInfo()
+{
+    return static_cast<FakeNowPlayingInfo&>(platform::get<platform::NowPlayingInfo>());
 }
 
 QStringList logLines()

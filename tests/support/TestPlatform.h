@@ -8,6 +8,8 @@ class FakeLoginItems;
 class FakePasteboard;
 class FakeEventStore;
 class FakeSounds;
+class FakeScriptHost;
+class FakeNowPlayingInfo;
 namespace platform {
 class Defaults;
 }
@@ -24,6 +26,8 @@ FakeLoginItems& loginItems();
 FakePasteboard& pasteboard();
 FakeEventStore& eventStore();
 FakeSounds& sounds();
+FakeScriptHost& scriptHost();
+FakeNowPlayingInfo& nowPlayingInfo();
 
 // Lines logged since the test began.
 QStringList logLines();
