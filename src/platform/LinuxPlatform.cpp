@@ -1,11 +1,13 @@
 #include "platform/LinuxPlatform.h"
 
 #include "platform/FreedesktopSounds.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/JsonDefaults.h"
 #include "platform/MprisNowPlayingInfo.h"
 #include "platform/MprisScriptHost.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
+#include "platform/PosixFileOperations.h"
 #include "platform/QtPasteboard.h"
 #include "platform/QtScheduler.h"
 #include "platform/VdirEventStore.h"
@@ -25,6 +27,8 @@ void installLinuxPlatform()
     install<Sounds>(std::make_shared<FreedesktopSounds>());
     install<ScriptHost>(std::make_shared<MprisScriptHost>(QDBusConnection::sessionBus(), scheduler));
     install<NowPlayingInfo>(std::make_shared<MprisNowPlayingInfo>(QDBusConnection::sessionBus(), scheduler));
+    install<FileOperations>(std::make_shared<PosixFileOperations>());
+    install<Trash>(std::make_shared<FreedesktopTrash>());
 }
 
 } // namespace platform

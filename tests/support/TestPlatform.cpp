@@ -1,12 +1,14 @@
 #include "TestPlatform.h"
 
 #include "FakeEventStore.h"
+#include "FakeFileOperations.h"
 #include "FakeLoginItems.h"
 #include "FakeNowPlayingInfo.h"
 #include "FakePasteboard.h"
 #include "FakeScheduler.h"
 #include "FakeSounds.h"
 #include "FakeScriptHost.h"
+#include "FakeTrash.h"
 
 #include "platform/Defaults.h"
 #include "platform/EventStore.h"
@@ -42,6 +44,8 @@ void installFakes()
     platform::install<platform::Sounds>(std::make_shared<FakeSounds>());
     platform::install<platform::ScriptHost>(std::make_shared<FakeScriptHost>());
     platform::install<platform::NowPlayingInfo>(std::make_shared<FakeNowPlayingInfo>());
+    platform::install<platform::FileOperations>(std::make_shared<FakeFileOperations>());
+    platform::install<platform::Trash>(std::make_shared<FakeTrash>());
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);
@@ -87,6 +91,16 @@ FakeScriptHost& scriptHost()
 FakeNowPlayingInfo& nowPlayingInfo()
 {
     return static_cast<FakeNowPlayingInfo&>(platform::get<platform::NowPlayingInfo>());
+}
+
+FakeFileOperations& fileOperations()
+{
+    return static_cast<FakeFileOperations&>(platform::get<platform::FileOperations>());
+}
+
+FakeTrash& trash()
+{
+    return static_cast<FakeTrash&>(platform::get<platform::Trash>());
 }
 
 QStringList logLines()

@@ -10,6 +10,8 @@ class FakeEventStore;
 class FakeSounds;
 class FakeScriptHost;
 class FakeNowPlayingInfo;
+class FakeFileOperations;
+class FakeTrash;
 namespace platform {
 class Defaults;
 }
@@ -28,6 +30,8 @@ FakeEventStore& eventStore();
 FakeSounds& sounds();
 FakeScriptHost& scriptHost();
 FakeNowPlayingInfo& nowPlayingInfo();
+FakeFileOperations& fileOperations();
+FakeTrash& trash();
 
 // Lines logged since the test began.
 QStringList logLines();

@@ -1,0 +1,443 @@
+#include "box/BoxManager.h"
+
+#include "box/BoxNames.h"
+#include "platform/Defaults.h"
+#include "platform/FileOperations.h"
+#include "platform/ImageCodec.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/Trash.h"
+#include "platform/UndoManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kBoxFolderName = QStringLiteral("ZORIM Box");
+const QString kRetentionKey = QStringLiteral("kBoxRetentionHours");
+constexpr double kDefaultRetentionHours = 8;
+constexpr double kPollInterval = 0.5;
+constexpr double kCleanupInterval = 600;
+constexpr double kJpegQuality = 0.6;
+
+platform::Scheduler& scheduler()
+{
+    return platform::get<platform::Scheduler>();
+}
+
+platform::FileOperations& fileOperations()
+{
+    return platform::get<platform::FileOperations>();
+}
+
+qint64 currentSeconds()
+{
+    return scheduler().now().toSecsSinceEpoch();
+}
+
+QString withoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// A folder that holds the box would be copied into itself without end. A link
+// is copied as a link, so only a real folder can do that.
+bool holdsBox(const QString& source, const QString& box)
+{
+    const QFileInfo info(source);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    const QString from = info.canonicalFilePath();
+    const QString to = QFileInfo(box).canonicalFilePath();
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    return to == from || to.startsWith(from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/'));
+}
+
+// A new file in the folder under the name, or its first free numbered form.
+boxnames::Placement writeUnique(
+    platform::FileOperations& files, const QString& folder, const QString& name, const QByteArray& data)
+{
+    return boxnames::placeUnique(folder, name, [&](const QString& path) { return files.writeNew(path, data); });
+}
+
+// Compressed copies go to a folder of our own, so no other user can plant or
+// read them.
+QString privateTemporaryFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/zorim-") + QString::number(::getuid());
+}
+
+} // namespace
+
+BoxManager::BoxManager()
+{
+    setupBoxDirectory();
+    startClipboardMonitor();
+    startRetentionMonitor();
+}
+
+BoxManager::~BoxManager()
+{
+    timer_.cancel();
+    cleanupTimer_.cancel();
+}
+
+void BoxManager::setClipboardContent(const QString& value)
+{
+    clipboardContent_ = value;
+    Q_EMIT clipboardContentChanged();
+    Q_EMIT changed();
+}
+
+void BoxManager::setDroppedFiles(const QList<BoxItem>& value)
+{
+    droppedFiles_ = value;
+    Q_EMIT droppedFilesChanged();
+    Q_EMIT changed();
+}
+
+void BoxManager::setIsEditingClipboard(bool value)
+{
+    isEditingClipboard_ = value;
+    Q_EMIT isEditingClipboardChanged();
+    Q_EMIT changed();
+}
+
+QString BoxManager::boxDirectory() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/') + kBoxFolderName;
+}
+
+void BoxManager::setupBoxDirectory()
+{
+    const QString box = boxDirectory();
+    if (!fileOperations().exists(box))
+        fileOperations().makeFolder(box);
+    loadBoxContent();
+}
+
+void BoxManager::loadBoxContent()
+{
+    const platform::FileListing listing = fileOperations().list(boxDirectory());
+    if (listing.error) {
+        platform::log(QStringLiteral("Error loading box content: ") + listing.error->description);
+        return;
+    }
+    // Undated entries sort after every dated one; equal dates by name, so the
+    // order does not change from one listing to the next.
+    struct Key {
+        qint64 modified;
+        qsizetype index;
+    };
+    QList<Key> keys;
+    keys.reserve(listing.entries.size());
+    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+        const auto& modified = listing.entries[i].modified;
+        keys.append({modified ? modified->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.modified != b.modified)
+            return a.modified > b.modified;
+        return listing.entries[a.index].name < listing.entries[b.index].name;
+    });
+    QList<BoxItem> items;
+    items.reserve(keys.size());
+    for (const Key& key : keys)
+        items.append(BoxItem::file(QUrl::fromLocalFile(listing.entries[key.index].path)));
+    scheduler().async([self = QPointer<BoxManager>(this), items = std::move(items)] {
+        if (self)
+            self->setDroppedFiles(items);
+    });
+}
+
+void BoxManager::startClipboardMonitor()
+{
+    timer_ = scheduler().every(kPollInterval, [self = QPointer<BoxManager>(this)] {
+        if (self)
+            self->checkClipboard();
+    });
+}
+
+void BoxManager::startRetentionMonitor()
+{
+    cleanupOldFiles();
+    cleanupTimer_ = scheduler().every(kCleanupInterval, [self = QPointer<BoxManager>(this)] {
+        if (self)
+            self->cleanupOldFiles();
+    });
+}
+
+void BoxManager::cleanupOldFiles()
+{
+    double hours = platform::get<platform::Defaults>().number(kRetentionKey).value_or(0);
+    if (!(hours > 0))
+        hours = kDefaultRetentionHours;
+    const double maxAge = hours * 3600;
+    const QDateTime now = scheduler().now();
+
+    const platform::FileListing listing = fileOperations().list(boxDirectory());
+    if (listing.error) {
+        platform::log(QStringLiteral("Error during auto-cleanup: ") + listing.error->description);
+        return;
+    }
+    auto& trash = platform::get<platform::Trash>();
+    for (const platform::FileEntry& entry : listing.entries) {
+        if (!entry.created)
+            continue;
+        const double age = platform::secondsBetween(*entry.created, now);
+        if (!(age > maxAge))
+            continue;
+        if (!entry.exactName) {
+            platform::log(QStringLiteral("Error during auto-cleanup: The name is not valid UTF-8 (%1)").arg(entry.path));
+            continue;
+        }
+        trash.moveToTrash(entry.path);
+        platform::log(QStringLiteral("Box Auto-Clear: Removed %1 (Age: %2h)")
+                          .arg(entry.name, platform::numberText(age / 3600)));
+    }
+    loadBoxContent();
+}
+
+void BoxManager::checkClipboard()
+{
+    auto& pasteboard = platform::get<platform::Pasteboard>();
+    if (pasteboard.changeCount() == lastChangeCount_)
+        return;
+    lastChangeCount_ = pasteboard.changeCount();
+    // A password manager's copy is nobody's business but the user's.
+    if (pasteboard.isConcealed())
+        return;
+    QPointer<BoxManager> self(this);
+    if (std::optional<QImage> image = pasteboard.image()) {
+        scheduler().async([self, image = std::move(*image)] {
+            if (self)
+                self->saveClipboardImage(image);
+        });
+        return;
+    }
+    if (std::optional<QString> text = pasteboard.string()) {
+        scheduler().async([self, text = std::move(*text)] {
+            if (self)
+                self->setClipboardContent(text);
+        });
+    }
+}
+
+void BoxManager::addFiles(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return;
+    const QString box = boxDirectory();
+    auto& files = fileOperations();
+    const QString failure = QStringLiteral("Error copying file to box: ");
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) {
+            platform::log(failure + QStringLiteral("Not a local file (%1)").arg(url.toDisplayString()));
+            continue;
+        }
+        const QString source = withoutTrailingSlashes(url.toLocalFile());
+        const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+            platform::log(failure + QStringLiteral("No usable file name (%1)").arg(url.toDisplayString()));
+            continue;
+        }
+        if (holdsBox(source, box)) {
+            platform::log(failure + QStringLiteral("The folder holds the box itself (%1)").arg(source));
+            continue;
+        }
+        const QString own = box + QLatin1Char('/') + name;
+        QString first = name;
+        if (files.exists(own))
+            first = boxnames::stampedName(name, currentSeconds());
+        else if (own == source)
+            continue;
+        const auto placed
+            = boxnames::placeUnique(box, first, [&](const QString& target) { return files.copy(source, target); });
+        if (placed.error)
+            platform::log(failure + placed.error->description);
+    }
+    loadBoxContent();
+}
+
+void BoxManager::addText(const QString& text)
+{
+    const QString name = boxnames::noteName(text, currentSeconds());
+    const auto placed = writeUnique(fileOperations(), boxDirectory(), name, text.toUtf8());
+    if (placed.error) {
+        platform::log(QStringLiteral("Error saving text to box: ") + placed.error->description);
+        return;
+    }
+    loadBoxContent();
+}
+
+void BoxManager::updateClipboard(const QString& text)
+{
+    setClipboardContent(text);
+    platform::get<platform::Pasteboard>().writeString(text);
+}
+
+void BoxManager::saveClipboardImage(const QImage& image)
+{
+    const QByteArray png = platform::encodePng(image);
+    if (png.isEmpty())
+        return;
+    const QString name = QStringLiteral("Copied Image %1.png").arg(currentSeconds());
+    const auto placed = writeUnique(fileOperations(), boxDirectory(), name, png);
+    if (placed.error) {
+        platform::log(QStringLiteral("Failed to save clipboard image: ") + placed.error->description);
+        return;
+    }
+    loadBoxContent();
+}
+
+void BoxManager::remove(const BoxItem& item, platform::UndoManager* undoManager)
+{
+    const qsizetype index = droppedFiles_.indexOf(item);
+    if (index < 0)
+        return;
+    QList<BoxItem> items = droppedFiles_;
+    items.removeAt(index);
+    setDroppedFiles(items);
+    if (undoManager) {
+        undoManager->registerUndo(
+            this, [this, item, index, undoManager] { insert(item, static_cast<int>(index), undoManager); });
+    }
+}
+
+void BoxManager::insert(const BoxItem& item, int index, platform::UndoManager* undoManager)
+{
+    if (index < 0 || index > droppedFiles_.size())
+        return;
+    // A listing since the removal may have brought the item back already.
+    if (droppedFiles_.contains(item))
+        return;
+    QList<BoxItem> items = droppedFiles_;
+    items.insert(index, item);
+    setDroppedFiles(items);
+    if (undoManager)
+        undoManager->registerUndo(this, [this, item, undoManager] { remove(item, undoManager); });
+}
+
+void BoxManager::replace(const BoxItem& oldItem, const BoxItem& newItem, platform::UndoManager* undoManager)
+{
+    const qsizetype index = droppedFiles_.indexOf(oldItem);
+    if (index < 0)
+        return;
+    QList<BoxItem> items = droppedFiles_;
+    items[index] = newItem;
+    setDroppedFiles(items);
+    if (undoManager) {
+        undoManager->registerUndo(
+            this, [this, oldItem, newItem, undoManager] { replace(newItem, oldItem, undoManager); });
+    }
+}
+
+void BoxManager::ungroup(const BoxItem& item)
+{
+    const BoxItem::Group* group = item.asGroup();
+    if (!group)
+        return;
+    const qsizetype index = droppedFiles_.indexOf(item);
+    if (index < 0)
+        return;
+    QList<BoxItem> items = droppedFiles_;
+    items.removeAt(index);
+    for (auto url = group->files.crbegin(); url != group->files.crend(); ++url)
+        items.insert(index, BoxItem::file(*url));
+    setDroppedFiles(items);
+}
+
+void BoxManager::removeFile(const QUrl& url)
+{
+    QList<BoxItem> items = droppedFiles_;
+    const auto removed = items.removeIf([&](const BoxItem& item) {
+        const BoxItem::File* file = item.asFile();
+        return file && file->url == url;
+    });
+    if (removed > 0)
+        setDroppedFiles(items);
+}
+
+void BoxManager::compressGroup(const BoxItem& item)
+{
+    const BoxItem::Group* group = item.asGroup();
+    if (!group)
+        return;
+    std::shared_ptr<platform::Scheduler> queue = platform::shared<platform::Scheduler>();
+    std::shared_ptr<platform::FileOperations> files = platform::shared<platform::FileOperations>();
+    queue->background([self = QPointer<BoxManager>(this), item, group = *group, queue, files] {
+        QList<QUrl> compressed;
+        compressed.reserve(group.files.size());
+        for (const QUrl& url : group.files)
+            compressed.append(compressImage(url, *files).value_or(url));
+        const BoxItem result = BoxItem::group(group.id, group.name + QStringLiteral(" (Compressed)"), compressed);
+        queue->async([self, item, result] {
+            if (self)
+                self->replace(item, result, nullptr);
+        });
+    });
+}
+
+std::optional<QUrl> BoxManager::compressImage(const QUrl& url, platform::FileOperations& files)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString source = url.toLocalFile();
+    const boxnames::NameParts parts = boxnames::split(QFileInfo(source).fileName());
+    static const QStringList kImageExtensions{
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("heic")};
+    if (!parts.extension || !kImageExtensions.contains(parts.extension->toLower()))
+        return std::nullopt;
+    const std::optional<QImage> image = platform::decodeImage(source);
+    if (!image)
+        return std::nullopt;
+    const QByteArray jpeg = platform::encodeJpeg(*image, kJpegQuality);
+    if (jpeg.isEmpty())
+        return std::nullopt;
+
+    const QString failure = QStringLiteral("Compression save failed: ");
+    const QString folder = privateTemporaryFolder();
+    if (const platform::FileResult error = files.makePrivateFolder(folder)) {
+        platform::log(failure + error->description);
+        return std::nullopt;
+    }
+    const auto placed = writeUnique(files, folder, parts.base + QStringLiteral("_comp.jpg"), jpeg);
+    if (placed.error) {
+        platform::log(failure + placed.error->description);
+        return std::nullopt;
+    }
+    return QUrl::fromLocalFile(placed.path);
+}
+
+void BoxManager::clearFiles()
+{
+    const platform::FileListing listing = fileOperations().list(boxDirectory());
+    const QString failure = QStringLiteral("Error clearing box: ");
+    if (listing.error) {
+        platform::log(failure + listing.error->description);
+        return;
+    }
+    auto& trash = platform::get<platform::Trash>();
+    // One file that will not move must not keep the rest, or the listing, back.
+    for (const platform::FileEntry& entry : listing.entries) {
+        if (!entry.exactName) {
+            platform::log(failure + QStringLiteral("The name is not valid UTF-8 (%1)").arg(entry.path));
+            continue;
+        }
+        if (const std::optional<QString> error = trash.moveToTrash(entry.path))
+            platform::log(failure + *error);
+    }
+    loadBoxContent();
+}

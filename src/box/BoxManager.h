@@ -1,0 +1,83 @@
+#pragma once
+
+#include "box/BoxItem.h"
+#include "platform/Scheduler.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace platform {
+class FileOperations;
+class UndoManager;
+} // namespace platform
+
+// The file box: the folder "ZORIM Box" on the Desktop, listed into
+// droppedFiles, filled by drops, notes and copied images, emptied into the
+// Trash. It also keeps the last copied text and offers list edits that the
+// next listing of the folder overwrites.
+class BoxManager : public QObject {
+    Q_OBJECT
+public:
+    // What clipboardContent holds until the first text is copied.
+    inline static const QString kWaitingForCopy = QStringLiteral("Waiting for copy...");
+
+    BoxManager();
+    ~BoxManager() override;
+
+    QString clipboardContent() const { return clipboardContent_; }
+    void setClipboardContent(const QString& value);
+    QList<BoxItem> droppedFiles() const { return droppedFiles_; }
+    void setDroppedFiles(const QList<BoxItem>& value);
+    bool isEditingClipboard() const { return isEditingClipboard_; }
+    void setIsEditingClipboard(bool value);
+
+    // Copies each file into the box, then lists the folder once.
+    void addFiles(const QList<QUrl>& urls);
+    // Writes the text as a note file and lists the folder.
+    void addText(const QString& text);
+    // Puts edited text back on the pasteboard.
+    void updateClipboard(const QString& text);
+    // Stores a copied image as a PNG file and lists the folder.
+    void saveClipboardImage(const QImage& image);
+
+    // List edits: they change droppedFiles alone, never the folder.
+    void remove(const BoxItem& item, platform::UndoManager* undoManager = nullptr);
+    void insert(const BoxItem& item, int index, platform::UndoManager* undoManager = nullptr);
+    void replace(const BoxItem& oldItem, const BoxItem& newItem, platform::UndoManager* undoManager = nullptr);
+    // JPEG copies of a group's images, made in the background; then the group
+    // is replaced by one that names them.
+    void compressGroup(const BoxItem& item);
+    void ungroup(const BoxItem& item);
+    void removeFile(const QUrl& url);
+
+    // Moves every entry of the box to the Trash and lists the folder.
+    void clearFiles();
+
+Q_SIGNALS:
+    void changed();
+    void clipboardContentChanged();
+    void droppedFilesChanged();
+    void isEditingClipboardChanged();
+
+private:
+    QString boxDirectory() const;
+    void setupBoxDirectory();
+    void loadBoxContent();
+    void startClipboardMonitor();
+    void startRetentionMonitor();
+    void cleanupOldFiles();
+    void checkClipboard();
+    static std::optional<QUrl> compressImage(const QUrl& url, platform::FileOperations& files);
+
+    QString clipboardContent_ = kWaitingForCopy;
+    QList<BoxItem> droppedFiles_;
+    bool isEditingClipboard_ = false;
+    platform::TimerHandle timer_;
+    platform::TimerHandle cleanupTimer_;
+    int lastChangeCount_ = 0;
+};

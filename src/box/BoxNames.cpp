@@ -1,0 +1,105 @@
+#include "box/BoxNames.h"
+
+#include <QTextBoundaryFinder>
+
+#include <cerrno>
+
+namespace boxnames {
+
+namespace {
+
+constexpr qsizetype kMaxNameBytes = 255;
+constexpr qsizetype kMaxTitleBytes = 200;
+constexpr int kTitleCharacters = 20;
+constexpr int kMaxChoices = 10000;
+
+// The longest run of whole characters from the start that fits in the bytes.
+QString prefixWithin(const QString& text, qsizetype maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        if (QStringView(text).left(next).toUtf8().size() > maxBytes)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+// base + tail, the base shortened so the whole fits in a file name.
+QString fitted(const QString& base, const QString& tail)
+{
+    const qsizetype room = kMaxNameBytes - tail.toUtf8().size();
+    if (room <= 0)
+        return base + tail;
+    return prefixWithin(base, room) + tail;
+}
+
+QString extensionTail(const NameParts& parts)
+{
+    return parts.extension ? QLatin1Char('.') + *parts.extension : QString();
+}
+
+} // namespace
+
+NameParts split(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {fileName, std::nullopt};
+    return {fileName.left(dot), fileName.mid(dot + 1)};
+}
+
+QString stampedName(const QString& fileName, qint64 seconds)
+{
+    const NameParts parts = split(fileName);
+    return fitted(parts.base,
+        QLatin1Char('_') + QString::number(seconds) + QLatin1Char('.') + parts.extension.value_or(QString()));
+}
+
+QString numberedName(const QString& fileName, int n)
+{
+    const NameParts parts = split(fileName);
+    return fitted(parts.base, QLatin1Char(' ') + QString::number(n) + extensionTail(parts));
+}
+
+QString noteTitle(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < kTitleCharacters; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    QString title = text.left(end).trimmed();
+    title.replace(QLatin1Char('/'), QLatin1Char('-'));
+    // A file name can hold neither, and an over-long one would lose the note.
+    title.replace(QChar(u'\0'), QLatin1Char('-'));
+    title = prefixWithin(title, kMaxTitleBytes);
+    return title.isEmpty() ? QStringLiteral("Text Note") : title;
+}
+
+QString noteName(const QString& text, qint64 seconds)
+{
+    return noteTitle(text) + QLatin1Char(' ') + QString::number(seconds) + QStringLiteral(".txt");
+}
+
+Placement placeUnique(const QString& folder, const QString& name,
+    const std::function<platform::FileResult(const QString& path)>& place)
+{
+    const QString prefix = folder + QLatin1Char('/');
+    Placement placement;
+    for (int n = 1; n <= kMaxChoices; ++n) {
+        placement.path = prefix + (n == 1 ? name : numberedName(name, n));
+        placement.error = place(placement.path);
+        if (!placement.error || placement.error->code != EEXIST)
+            break;
+    }
+    return placement;
+}
+
+} // namespace boxnames

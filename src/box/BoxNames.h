@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/FileOperations.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The names the box gives the files it writes.
+namespace boxnames {
+
+// A file name split before its last full stop; a leading full stop starts no
+// extension (".profile" has none, "README." an empty one).
+struct NameParts {
+    QString base;
+    std::optional<QString> extension;
+};
+NameParts split(const QString& fileName);
+
+// The name of a copy whose own name is taken: report.pdf gives
+// report_<seconds>.pdf, README gives README_<seconds>. with a full stop.
+QString stampedName(const QString& fileName, qint64 seconds);
+// The n-th choice (n >= 2) of a taken name: " n" before the extension.
+QString numberedName(const QString& fileName, int n);
+// The title a note's file is named after.
+QString noteTitle(const QString& text);
+// The name of a note written at the given second.
+QString noteName(const QString& text, qint64 seconds);
+
+struct Placement {
+    QString path;
+    platform::FileResult error;
+};
+// Runs place() on folder/name, then on the numbered names while it reports
+// the name as taken (EEXIST); the path of the first that worked, or the error.
+Placement placeUnique(const QString& folder, const QString& name,
+    const std::function<platform::FileResult(const QString& path)>& place);
+
+} // namespace boxnames

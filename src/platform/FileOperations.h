@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+struct FileError {
+    int code = 0; // errno
+    QString description;
+};
+// Empty on success.
+using FileResult = std::optional<FileError>;
+
+struct FileEntry {
+    QString name;
+    QString path;
+    // False when the name on disk is not valid UTF-8: the decoded path then
+    // names some other file (or none), so nothing may act on it.
+    bool exactName = true;
+    std::optional<QDateTime> modified;
+    std::optional<QDateTime> created;
+};
+
+struct FileListing {
+    QList<FileEntry> entries;
+    FileResult error;
+};
+
+// The file system as the box needs it: copies that never replace anything,
+// whole-or-nothing writes, and listings with birth times. Safe to call from
+// any thread.
+class FileOperations {
+public:
+    virtual ~FileOperations() = default;
+
+    // True when an entry of any kind (a dangling link too) is at the path.
+    virtual bool exists(const QString& path) const = 0;
+    // Creates the folder and its missing parents.
+    virtual FileResult makeFolder(const QString& path) = 0;
+    // The folder's direct entries that are not hidden, with the dates of the
+    // entries themselves (links are not followed).
+    virtual FileListing list(const QString& folder) const = 0;
+    // Copies a file, a folder with everything in it, or a link as a link,
+    // keeping modification times. Fails with EEXIST when the target is taken;
+    // a failed copy leaves nothing behind at the target.
+    virtual FileResult copy(const QString& source, const QString& target) = 0;
+    // Writes the data whole under a temporary name, then links it into place:
+    // the file is never seen half written and nothing is ever replaced
+    // (EEXIST when the name is taken).
+    virtual FileResult writeNew(const QString& path, const QByteArray& data) = 0;
+    // A folder that only this user can enter, made when missing; one that
+    // belongs to someone else, or is a link, is refused.
+    virtual FileResult makePrivateFolder(const QString& path) = 0;
+};
+
+} // namespace platform

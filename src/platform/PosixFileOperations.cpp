@@ -1,0 +1,403 @@
+#include "platform/PosixFileOperations.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FileError errorFor(int code, const QByteArray& path, const QString& what = {})
+{
+    const QString reason = what.isEmpty() ? QString::fromStdString(std::generic_category().message(code)) : what;
+    return FileError{code, QStringLiteral("%1 (%2)").arg(reason, QFile::decodeName(path))};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Close errors matter for written files (a full disk can surface here).
+    int close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd >= 0 ? ::close(fd) : 0;
+    }
+
+private:
+    void reset()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int fd_;
+};
+
+QByteArray child(const QByteArray& folder, const char* name)
+{
+    QByteArray path = folder;
+    if (!path.endsWith('/'))
+        path += '/';
+    return path + name;
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.left(slash);
+}
+
+std::optional<QDateTime> dateOf(const struct statx& sx, unsigned mask, const struct statx_timestamp& ts)
+{
+    if (!(sx.stx_mask & mask))
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000, Qt::UTC);
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Returns 0 or an errno.
+int copyContents(int in, int out)
+{
+    bool kernelCopy = true;
+    for (;;) {
+        if (kernelCopy) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return 0;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
+                return errno;
+            kernelCopy = false;
+        }
+        char buffer[1 << 16];
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (!writeAll(out, buffer, n))
+            return errno;
+    }
+}
+
+// Removes what a failed copy made; never follows links.
+void removeTree(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* dir = ::opendir(path.constData())) {
+            while (dirent* entry = ::readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                    continue;
+                removeTree(child(path, entry->d_name));
+            }
+            ::closedir(dir);
+        }
+        ::rmdir(path.constData());
+    } else {
+        ::unlink(path.constData());
+    }
+}
+
+FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& created)
+{
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        return errorFor(errno, source);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray link(qMax<qsizetype>(st.st_size, PATH_MAX) + 1, '\0');
+        const ssize_t length = ::readlink(source.constData(), link.data(), static_cast<size_t>(link.size()));
+        if (length < 0)
+            return errorFor(errno, source);
+        if (length >= link.size())
+            return errorFor(ENAMETOOLONG, source);
+        link.truncate(length);
+        if (::symlink(link.constData(), target.constData()) != 0)
+            return errorFor(errno, target);
+        created = true;
+        ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
+        return std::nullopt;
+    }
+
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(target.constData(), 0700) != 0)
+            return errorFor(errno, target);
+        created = true;
+        DIR* dir = ::opendir(source.constData());
+        if (!dir)
+            return errorFor(errno, source);
+        FileResult failure;
+        for (;;) {
+            errno = 0;
+            dirent* entry = ::readdir(dir);
+            if (!entry) {
+                if (errno != 0)
+                    failure = errorFor(errno, source);
+                break;
+            }
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            bool childCreated = false;
+            failure = copyEntry(child(source, entry->d_name), child(target, entry->d_name), childCreated);
+            if (failure)
+                break;
+        }
+        ::closedir(dir);
+        if (failure)
+            return failure;
+        ::chmod(target.constData(), st.st_mode & 0777);
+        ::utimensat(AT_FDCWD, target.constData(), times, 0);
+        return std::nullopt;
+    }
+
+    if (!S_ISREG(st.st_mode))
+        return errorFor(EINVAL, source, QStringLiteral("Not a file, folder or link"));
+
+    // Non-blocking, so a file swapped for a pipe meanwhile cannot hang the copy.
+    Descriptor in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0)
+        return errorFor(errno, source);
+    struct stat opened {};
+    if (::fstat(in.get(), &opened) != 0)
+        return errorFor(errno, source);
+    if (!S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
+        return errorFor(EAGAIN, source, QStringLiteral("The file changed while it was copied"));
+    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return errorFor(errno, target);
+    created = true;
+    if (const int code = copyContents(in.get(), out.get()))
+        return errorFor(code, target);
+    ::fchmod(out.get(), st.st_mode & 0777);
+    ::futimens(out.get(), times);
+    if (out.close() != 0)
+        return errorFor(errno, target);
+    return std::nullopt;
+}
+
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(value);
+            }
+        }
+    }
+    return 022;
+}
+
+// Places a finished temporary file under its name without replacing anything.
+int placeWithoutReplacing(const QByteArray& temporary, const QByteArray& target)
+{
+    if (::link(temporary.constData(), target.constData()) == 0) {
+        ::unlink(temporary.constData());
+        return 0;
+    }
+    if (errno == EEXIST) {
+        ::unlink(temporary.constData());
+        return EEXIST;
+    }
+    // File systems without hard links.
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+        struct stat st {};
+        if (::lstat(target.constData(), &st) == 0) {
+            ::unlink(temporary.constData());
+            return EEXIST;
+        }
+        if (::rename(temporary.constData(), target.constData()) == 0)
+            return 0;
+    }
+    const int failure = errno;
+    ::unlink(temporary.constData());
+    return failure;
+}
+
+FileResult writeThroughNamedTemporary(const QByteArray& target, const QByteArray& data)
+{
+    QByteArray temporary = child(parentOf(target), ".zorim-write-XXXXXX");
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return errorFor(errno, target);
+    ::fchmod(fd.get(), 0666 & ~currentUmask());
+    if (!writeAll(fd.get(), data.constData(), data.size()) || ::fsync(fd.get()) != 0 || fd.close() != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return errorFor(code, target);
+    }
+    if (const int code = placeWithoutReplacing(temporary, target))
+        return errorFor(code, target);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool PosixFileOperations::exists(const QString& path) const
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+FileResult PosixFileOperations::makeFolder(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    for (qsizetype i = 1; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes.at(i) != '/')
+            continue;
+        const QByteArray part = bytes.left(i);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return errorFor(errno, part);
+    }
+    return std::nullopt;
+}
+
+FileListing PosixFileOperations::list(const QString& folder) const
+{
+    FileListing listing;
+    const QByteArray bytes = QFile::encodeName(folder);
+    const int folderFd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        listing.error = errorFor(errno, bytes);
+        return listing;
+    }
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        listing.error = errorFor(errno, bytes);
+        ::close(folderFd);
+        return listing;
+    }
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                listing.error = errorFor(errno, bytes);
+            break;
+        }
+        if (entry->d_name[0] == '.')
+            continue;
+        struct statx sx {};
+        const bool dated = ::statx(folderFd, entry->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                               STATX_MTIME | STATX_BTIME, &sx)
+            == 0;
+        if (!dated && errno == ENOENT)
+            continue; // gone since readdir
+        const QByteArray raw(entry->d_name);
+        FileEntry item;
+        item.name = QFile::decodeName(raw);
+        item.exactName = QFile::encodeName(item.name) == raw;
+        item.path = prefix + item.name;
+        if (dated) {
+            item.modified = dateOf(sx, STATX_MTIME, sx.stx_mtime);
+            item.created = dateOf(sx, STATX_BTIME, sx.stx_btime);
+        }
+        listing.entries.append(std::move(item));
+    }
+    ::closedir(dir);
+    if (listing.error)
+        listing.entries.clear();
+    return listing;
+}
+
+FileResult PosixFileOperations::copy(const QString& source, const QString& target)
+{
+    const QByteArray to = QFile::encodeName(target);
+    bool created = false;
+    FileResult result = copyEntry(QFile::encodeName(source), to, created);
+    if (result && created)
+        removeTree(to);
+    return result;
+}
+
+FileResult PosixFileOperations::writeNew(const QString& path, const QByteArray& data)
+{
+    const QByteArray target = QFile::encodeName(path);
+    Descriptor fd(::open(parentOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return writeThroughNamedTemporary(target, data);
+        return errorFor(errno, target);
+    }
+    if (!writeAll(fd.get(), data.constData(), data.size()) || ::fsync(fd.get()) != 0)
+        return errorFor(errno, target);
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd.get());
+    if (::linkat(AT_FDCWD, procPath, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        const int code = errno;
+        if (code == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+            return writeThroughNamedTemporary(target, data);
+        return errorFor(code, target);
+    }
+    if (fd.close() != 0)
+        return errorFor(errno, target);
+    return std::nullopt;
+}
+
+FileResult PosixFileOperations::makePrivateFolder(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST)
+        return errorFor(errno, bytes);
+    struct stat st {};
+    if (::lstat(bytes.constData(), &st) != 0)
+        return errorFor(errno, bytes);
+    if (!S_ISDIR(st.st_mode))
+        return errorFor(ENOTDIR, bytes);
+    if (st.st_uid != ::geteuid())
+        return errorFor(EPERM, bytes, QStringLiteral("The folder belongs to another user"));
+    if ((st.st_mode & 077) != 0 && ::chmod(bytes.constData(), 0700) != 0)
+        return errorFor(errno, bytes);
+    return std::nullopt;
+}
+
+} // namespace platform

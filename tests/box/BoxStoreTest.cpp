@@ -1,0 +1,354 @@
+#include "BoxFixture.h"
+
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+
+#include <QSignalSpy>
+
+#include <cmath>
+#include <limits>
+
+#include <unistd.h>
+
+using BoxStore = BoxFixture;
+
+TEST_F(BoxStore, CreatesTheMissingFolderAndPublishesTheListingOnTheNextTurn)
+{
+    ASSERT_FALSE(QFileInfo::exists(desktop));
+    BoxManager manager;
+    EXPECT_TRUE(QFileInfo(box).isDir()) << "the Desktop and the box are made at construction";
+    EXPECT_EQ(manager.clipboardContent(), QStringLiteral("Waiting for copy..."));
+
+    write(box + QStringLiteral("/a.txt"));
+    QSignalSpy spy(&manager, &BoxManager::changed);
+    manager.addFiles({QUrl::fromLocalFile(write(outside + QStringLiteral("/b.txt")))});
+    EXPECT_TRUE(manager.droppedFiles().isEmpty()) << "the listing lands on the main queue, after the caller returns";
+    clock().runPending();
+    EXPECT_EQ(names(manager).size(), 2);
+    EXPECT_GE(spy.count(), 1);
+}
+
+TEST_F(BoxStore, ListsVisibleEntriesNewestFirstWithoutDescending)
+{
+    QDir().mkpath(box + QStringLiteral("/folder"));
+    const QDateTime base = clock().now();
+    touch(write(box + QStringLiteral("/old.txt")), base.addDays(-3));
+    touch(write(box + QStringLiteral("/new.txt")), base.addDays(-1));
+    touch(write(box + QStringLiteral("/twin-b.txt")), base.addDays(-2));
+    touch(write(box + QStringLiteral("/twin-a.txt")), base.addDays(-2));
+    write(box + QStringLiteral("/folder/inner.txt"));
+    touch(box + QStringLiteral("/folder"), base.addDays(-4));
+    write(box + QStringLiteral("/.hidden"));
+    ASSERT_EQ(::symlink("/nowhere", QFile::encodeName(box + QStringLiteral("/dangling")).constData()), 0);
+    touch(box + QStringLiteral("/dangling"), base.addDays(-5));
+
+    auto manager = start();
+    EXPECT_EQ(names(*manager),
+        QStringList({"new.txt", "twin-a.txt", "twin-b.txt", "old.txt", "folder", "dangling"}));
+    EXPECT_EQ(manager->droppedFiles().first().id(),
+        QString::fromUtf8(QUrl::fromLocalFile(box + QStringLiteral("/new.txt")).toEncoded()));
+    EXPECT_TRUE(manager->droppedFiles().first().id().contains(QStringLiteral("ZORIM%20Box")));
+}
+
+TEST_F(BoxStore, AnOccupiedBoxPathIsLeftAloneAndEveryListingReportsIt)
+{
+    QDir().mkpath(desktop);
+    write(box, "not a folder");
+    auto manager = start();
+    EXPECT_EQ(read(box), QByteArray("not a folder"));
+    EXPECT_TRUE(manager->droppedFiles().isEmpty());
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error loading box content: ")).size(), 1);
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error during auto-cleanup: ")).size(), 1);
+
+    manager->addFiles({QUrl::fromLocalFile(write(outside + QStringLiteral("/a.txt")))});
+    manager->addText(QStringLiteral("note"));
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error copying file to box: ")).size(), 1);
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error saving text to box: ")).size(), 1);
+    EXPECT_EQ(read(box), QByteArray("not a folder"));
+}
+
+// The collision names: the Part's own name first, then " 2", " 3", ...
+TEST_F(BoxStore, DroppedFilesTakeTheirNameThenTheStampedNameThenANumber)
+{
+    auto manager = start();
+    const QString s = seconds();
+    struct Case {
+        QString name;
+        QStringList expected; // names in the box after three drops of this name
+    };
+    const Case cases[] = {
+        {"report.pdf", {"report.pdf", "report_" + s + ".pdf", "report_" + s + " 2.pdf"}},
+        {"README", {"README", "README_" + s + ".", "README_" + s + " 2."}},
+        {"archive.tar.gz", {"archive.tar.gz", "archive.tar_" + s + ".gz", "archive.tar_" + s + " 2.gz"}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            const QString folder = testenv::makeTempDir(QStringLiteral("drop"));
+            manager->addFiles({QUrl::fromLocalFile(write(folder + '/' + c.name, QByteArray::number(i)))});
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(read(box + '/' + c.expected[i]), QByteArray::number(i)) << c.expected[i].toStdString();
+    }
+    clock().runPending();
+    EXPECT_EQ(names(*manager).size(), 9);
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error copying")).isEmpty());
+}
+
+TEST_F(BoxStore, AFileAlreadyInTheBoxIsDuplicatedAndAVanishedOneIsSkipped)
+{
+    auto manager = start();
+    const QString inside = write(box + QStringLiteral("/a.txt"), "inside");
+    manager->addFiles({QUrl::fromLocalFile(inside), QUrl::fromLocalFile(box + QStringLiteral("/gone.txt")),
+        QUrl::fromLocalFile(outside + QStringLiteral("/missing.txt")),
+        QUrl::fromLocalFile(write(outside + QStringLiteral("/b.txt")))});
+    clock().runPending();
+    EXPECT_EQ(read(box + QStringLiteral("/a_") + seconds() + QStringLiteral(".txt")), QByteArray("inside"));
+    EXPECT_EQ(names(*manager).size(), 3) << "a.txt, its copy and b.txt";
+    const QStringList errors = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
+    ASSERT_EQ(errors.size(), 1) << "the vanished file of the box itself counts as added";
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("missing.txt")));
+}
+
+TEST_F(BoxStore, AnEmptyDropChangesNothing)
+{
+    auto manager = start();
+    QSignalSpy spy(manager.get(), &BoxManager::changed);
+    manager->addFiles({});
+    clock().runPending();
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(BoxStore, CopiesFoldersWholeLinksAsLinksAndKeepsModificationTimes)
+{
+    auto manager = start();
+    const QString folder = outside + QStringLiteral("/Project");
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    write(folder + QStringLiteral("/sub/.env"), "hidden inside");
+    ASSERT_EQ(::symlink("sub/.env", QFile::encodeName(folder + QStringLiteral("/link")).constData()), 0);
+    const QDateTime old = QDateTime(QDate(2020, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    touch(write(folder + QStringLiteral("/doc.txt")), old);
+    touch(folder, old);
+
+    manager->addFiles({QUrl::fromLocalFile(folder + QStringLiteral("/"))});
+    clock().runPending();
+    EXPECT_EQ(names(*manager), QStringList{"Project"}) << "a trailing slash still names the folder";
+    const QString copy = box + QStringLiteral("/Project");
+    EXPECT_EQ(read(copy + QStringLiteral("/sub/.env")), QByteArray("hidden inside"));
+    EXPECT_EQ(QFileInfo(copy + QStringLiteral("/link")).symLinkTarget(), copy + QStringLiteral("/sub/.env"));
+    EXPECT_TRUE(QFileInfo(copy + QStringLiteral("/link")).isSymLink());
+    EXPECT_EQ(QFileInfo(copy + QStringLiteral("/doc.txt")).lastModified().toUTC(), old);
+    EXPECT_EQ(QFileInfo(copy).lastModified().toUTC(), old);
+}
+
+TEST_F(BoxStore, RejectsDropsThatCannotBeCopiedSafely)
+{
+    auto manager = start();
+    write(box + QStringLiteral("/keep.txt"), "keep");
+    const QList<QUrl> drops{
+        QUrl::fromLocalFile(box),
+        QUrl::fromLocalFile(desktop),
+        QUrl::fromLocalFile(testenv::homeDir()),
+        QUrl::fromLocalFile(QStringLiteral("/")),
+        QUrl(QStringLiteral("https://example.com/file.pdf")),
+        QUrl::fromLocalFile(outside + QStringLiteral("/.")),
+        QUrl::fromLocalFile(outside + QStringLiteral("/..")),
+        QUrl(QStringLiteral("file:")),
+    };
+    for (const QUrl& url : drops) {
+        testenv::clearLog();
+        manager->addFiles({url});
+        const QStringList errors = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
+        EXPECT_EQ(errors.size(), 1) << url.toString().toStdString();
+    }
+    clock().runPending();
+    EXPECT_EQ(boxEntries(box), QStringList{"keep.txt"});
+    EXPECT_EQ(read(box + QStringLiteral("/keep.txt")), QByteArray("keep"));
+}
+
+TEST_F(BoxStore, ALinkToTheDesktopIsCopiedAsALink)
+{
+    auto manager = start();
+    const QString link = outside + QStringLiteral("/to-desktop");
+    ASSERT_EQ(::symlink(QFile::encodeName(desktop).constData(), QFile::encodeName(link).constData()), 0);
+    manager->addFiles({QUrl::fromLocalFile(link)});
+    EXPECT_TRUE(QFileInfo(box + QStringLiteral("/to-desktop")).isSymLink());
+}
+
+TEST_F(BoxStore, NotesAreNamedAfterTheirTitleAndNeverReplaceEachOther)
+{
+    auto manager = start();
+    const QString s = seconds();
+    manager->addText(QStringLiteral("Meeting notes\nwith more lines"));
+    manager->addText(QStringLiteral("Meeting notes\nwith more lines, again"));
+    manager->addText(QStringLiteral("caf\u00e9 \u2603"));
+    clock().runPending();
+    EXPECT_EQ(read(box + QStringLiteral("/Meeting notes\nwith m ") + s + QStringLiteral(".txt")),
+        QByteArray("Meeting notes\nwith more lines"));
+    EXPECT_EQ(read(box + QStringLiteral("/Meeting notes\nwith m ") + s + QStringLiteral(" 2.txt")),
+        QByteArray("Meeting notes\nwith more lines, again"));
+    EXPECT_EQ(read(box + QStringLiteral("/caf\u00e9 \u2603 ") + s + QStringLiteral(".txt")),
+        QStringLiteral("caf\u00e9 \u2603").toUtf8())
+        << "UTF-8 without a byte-order mark";
+    EXPECT_EQ(names(*manager).size(), 3);
+}
+
+TEST_F(BoxStore, ANoteTitleWithNulOrOfManyBytesStillSaves)
+{
+    auto manager = start();
+    const QString zalgo = QStringLiteral("e") + QString(40, QChar(0x0301));
+    manager->addText(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"));
+    manager->addText(zalgo.repeated(20));
+    clock().runPending();
+    EXPECT_EQ(names(*manager).size(), 2);
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error saving text")).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(box + QStringLiteral("/a-b ") + seconds() + QStringLiteral(".txt")));
+}
+
+TEST_F(BoxStore, AFullDiskLosesNoNoteSilentlyAndListsNothing)
+{
+    auto manager = start();
+    testenv::fileOperations().failWith = ENOSPC;
+    QSignalSpy spy(manager.get(), &BoxManager::droppedFilesChanged);
+    manager->addText(QStringLiteral("hello"));
+    clock().runPending();
+    EXPECT_EQ(spy.count(), 0);
+    const QStringList errors = testenv::logLines().filter(QStringLiteral("Error saving text to box: "));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(boxEntries(box).isEmpty());
+}
+
+TEST_F(BoxStore, ANoteThatStartsWithAFullStopIsStoredButHidden)
+{
+    auto manager = start();
+    manager->addText(QStringLiteral(".env values"));
+    clock().runPending();
+    EXPECT_TRUE(manager->droppedFiles().isEmpty());
+    EXPECT_EQ(boxEntries(box), QStringList{".env values " + seconds() + ".txt"});
+}
+
+namespace {
+struct RetentionCase {
+    const char* name;
+    QVariant stored; // invalid: unset
+    double maxAgeSeconds;
+};
+} // namespace
+
+TEST_F(BoxStore, RetentionKeepsTheExactAgeAndTrashesOneSecondMore)
+{
+    const RetentionCase cases[] = {
+        {"unset", QVariant(), 8 * 3600},
+        {"zero", 0.0, 8 * 3600},
+        {"negative", -3.0, 8 * 3600},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), 8 * 3600},
+        {"text", QStringLiteral("24"), 8 * 3600},
+        {"one and a half", 1.5, 5400},
+    };
+    for (const RetentionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::installFakes();
+        SetUp();
+        if (c.stored.isValid())
+            testenv::defaults().setObject(QStringLiteral("kBoxRetentionHours"), c.stored);
+        QDir().mkpath(box);
+        const QDateTime now = clock().now();
+        auto& files = testenv::fileOperations();
+        write(box + QStringLiteral("/exact.txt"));
+        write(box + QStringLiteral("/older.txt"));
+        write(box + QStringLiteral("/undated.txt"));
+        write(box + QStringLiteral("/.hidden-old"));
+        files.createdDates[QStringLiteral("exact.txt")] = now.addSecs(-qint64(c.maxAgeSeconds));
+        files.createdDates[QStringLiteral("older.txt")] = now.addSecs(-qint64(c.maxAgeSeconds) - 1);
+        files.createdDates[QStringLiteral("undated.txt")] = std::nullopt;
+        files.createdDates[QStringLiteral(".hidden-old")] = now.addYears(-1);
+
+        auto manager = start();
+        QStringList listed = names(*manager);
+        listed.sort();
+        EXPECT_EQ(listed, QStringList({"exact.txt", "undated.txt"}));
+        EXPECT_EQ(testenv::trash().moved, QStringList{"older.txt"});
+        EXPECT_TRUE(testenv::logged(QStringLiteral("Box Auto-Clear: Removed older.txt (Age: %1h)")
+                                        .arg(platform::numberText((c.maxAgeSeconds + 1) / 3600))));
+        EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/files/older.txt")));
+        EXPECT_TRUE(QFileInfo::exists(box + QStringLiteral("/.hidden-old")));
+    }
+}
+
+TEST_F(BoxStore, CleanUpRunsEveryTenMinutesAndLogsEvenAFailedMove)
+{
+    auto manager = start();
+    auto& files = testenv::fileOperations();
+    write(box + QStringLiteral("/stuck.txt"));
+    write(box + QStringLiteral("/late.txt"));
+    const QDateTime created = clock().now().addSecs(-9 * 3600 + 600);
+    files.createdDates[QStringLiteral("stuck.txt")] = created;
+    files.createdDates[QStringLiteral("late.txt")] = created;
+    testenv::trash().refuseNames << QStringLiteral("stuck.txt");
+
+    clock().advance(599);
+    EXPECT_TRUE(testenv::trash().moved.isEmpty());
+    clock().advance(1);
+    EXPECT_EQ(testenv::trash().moved, QStringList{"late.txt"});
+    EXPECT_TRUE(testenv::logged(QStringLiteral("Box Auto-Clear: Removed late.txt (Age: 9.0h)")));
+    EXPECT_TRUE(testenv::logged(QStringLiteral("Box Auto-Clear: Removed stuck.txt (Age: 9.0h)")));
+    EXPECT_EQ(names(*manager), QStringList{"stuck.txt"});
+}
+
+TEST_F(BoxStore, ACleanUpPassOverAMissingFolderReportsAndDoesNotList)
+{
+    auto manager = start();
+    QDir(box).removeRecursively();
+    testenv::clearLog();
+    clock().advance(600);
+    EXPECT_EQ(testenv::logLines().size(), 1);
+    EXPECT_TRUE(testenv::logLines().value(0).startsWith(QStringLiteral("Error during auto-cleanup: ")));
+}
+
+TEST_F(BoxStore, ClearGoesOnPastAFileThatWillNotMoveAndListsAtTheEnd)
+{
+    auto manager = start();
+    QDir().mkpath(box + QStringLiteral("/b-folder/inner"));
+    write(box + QStringLiteral("/b-folder/inner/x.txt"));
+    write(box + QStringLiteral("/a.txt"));
+    write(box + QStringLiteral("/c.txt"));
+    write(box + QStringLiteral("/.keep"));
+    testenv::trash().refuseNames << QStringLiteral("a.txt");
+    manager->clearFiles();
+    clock().runPending();
+
+    EXPECT_EQ(names(*manager), QStringList{"a.txt"});
+    EXPECT_EQ(boxEntries(box), QStringList({".keep", "a.txt"}));
+    EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/files/b-folder/inner/x.txt")));
+    EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/info/c.txt.trashinfo")));
+    const QStringList errors = testenv::logLines().filter(QStringLiteral("Error clearing box: "));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("a.txt")));
+}
+
+TEST_F(BoxStore, NamesThatAreNotUtf8AreListedButNeverActedOnThroughAWrongName)
+{
+    QDir().mkpath(box);
+    const QByteArray raw = QFile::encodeName(box) + "/bad\xff.txt";
+    // What the bad name decodes to, and so the file a careless move would take.
+    const QString lookalike = QFile::decodeName(raw);
+    write(lookalike, "lookalike");
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    struct stat st {};
+
+    auto manager = start();
+    EXPECT_EQ(names(*manager).size(), 2);
+    clock().setNow(clock().now().addYears(100));
+    clock().advance(600);
+    EXPECT_EQ(testenv::trash().moved.size(), 1) << "the look-alike is old too, and goes under its own name";
+    EXPECT_EQ(read(trashDir() + QStringLiteral("/files/") + QFileInfo(lookalike).fileName()), QByteArray("lookalike"));
+    EXPECT_EQ(::lstat(raw.constData(), &st), 0) << "the undecodable name stays";
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error during auto-cleanup: ")).size(), 1);
+
+    manager->clearFiles();
+    EXPECT_EQ(::lstat(raw.constData(), &st), 0);
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error clearing box: ")).size(), 1);
+    ::unlink(raw.constData()); // Qt's own clean-up cannot name it
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/PosixFileOperations.h"
+
+#include <QHash>
+
+// The real file system, with birth times a test chooses (no file system lets
+// them be set) and writes that can be made to fail like a full disk.
+class FakeFileOperations : public platform::PosixFileOperations {
+public:
+    platform::FileListing list(const QString& folder) const override;
+    platform::FileResult writeNew(const QString& path, const QByteArray& data) override;
+    platform::FileResult copy(const QString& source, const QString& target) override;
+
+    // By entry name; an empty value stands for a birth time that cannot be read.
+    QHash<QString, std::optional<QDateTime>> createdDates;
+    // An errno that every write and copy fails with, 0 for none.
+    int failWith = 0;
+};
