@@ -2,15 +2,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
 
 std::optional<QString> FreedesktopTrash::moveToTrash(const QString& path)
 {
-    // The home Trash lives in the XDG data folder, which a fresh account may
-    // not have yet; without it Qt refuses to trash anything.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // Qt falls back to the home Trash in the XDG data folder, and when it
+    // cannot make that one it moves the file into the working directory
+    // instead. So the home Trash must exist before Qt is asked.
+    const QString homeTrash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    QDir().mkpath(homeTrash);
+    if (!QFileInfo(homeTrash).isDir())
+        return QStringLiteral("The Trash folder cannot be made (%1)").arg(homeTrash);
     QFile file(path);
     if (file.moveToTrash())
         return std::nullopt;
