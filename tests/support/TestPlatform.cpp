@@ -17,6 +17,7 @@
 #include "platform/NowPlayingInfo.h"
 #include "platform/Platform.h"
 #include "platform/ScriptHost.h"
+#include "ui/Animator.h"
 
 #include <QDir>
 #include <QMutex>
@@ -46,6 +47,8 @@ void installFakes()
     platform::install<platform::NowPlayingInfo>(std::make_shared<FakeNowPlayingInfo>());
     platform::install<platform::FileOperations>(std::make_shared<FakeFileOperations>());
     platform::install<platform::Trash>(std::make_shared<FakeTrash>());
+    // Changes land at once; tests that look at motion switch animations on.
+    ui::Animator::setEnabled(false);
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class AnimatedValue;
+
+// The frame clock of every animation. It runs only while something moves, so
+// a panel at rest costs nothing; it reads time from the platform scheduler, so
+// tests drive animations in virtual time, or switch them off entirely.
+class Animator {
+public:
+    static Animator& instance();
+
+    // Off: every change lands at once (tests that look only at end states).
+    static void setEnabled(bool enabled);
+    static bool isEnabled();
+
+    // Seconds on the scheduler's clock.
+    double now() const;
+
+    void start(AnimatedValue* value);
+    void stop(AnimatedValue* value);
+    // One frame for everything that moves (the clock calls it).
+    void tick();
+    // Lands every running animation on its target.
+    void finishAll();
+    int runningCount() const { return static_cast<int>(running_.size()); }
+
+    static constexpr double frameInterval = 1.0 / 60.0;
+
+private:
+    Animator() = default;
+    void ensureClock();
+
+    std::vector<AnimatedValue*> running_;
+    platform::TimerHandle clock_;
+    std::weak_ptr<platform::Scheduler> clockScheduler_;
+    bool enabled_ = true;
+    bool ticking_ = false;
+};
+
+} // namespace ui

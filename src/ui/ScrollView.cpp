@@ -1,0 +1,84 @@
+#include "ui/ScrollView.h"
+
+#include "ui/ScrollEvent.h"
+
+#include <QGraphicsSceneWheelEvent>
+
+#include <algorithm>
+
+namespace ui {
+
+ScrollView::ScrollView(Qt::Orientations axes, QGraphicsItem* parent) : View(parent), axes_(axes)
+{
+    setFlag(ItemClipsChildrenToShape, true);
+}
+
+void ScrollView::setContent(View* content)
+{
+    if (content_ == content)
+        return;
+    if (content_)
+        removeSubview(content_);
+    content_ = content;
+    offset_ = {};
+    if (content)
+        addSubview(content);
+}
+
+QSizeF ScrollView::contentSizeFor(const QRectF& rect) const
+{
+    if (!content_)
+        return {};
+    const QSizeF ideal = content_->idealSize();
+    QSizeF size = content_->sizeFor(rect.size());
+    if (axes_ & Qt::Horizontal)
+        size.setWidth(std::max(ideal.width(), content_->isFlexible(Qt::Horizontal) ? rect.width() : 0));
+    if (axes_ & Qt::Vertical)
+        size.setHeight(std::max(ideal.height(), content_->isFlexible(Qt::Vertical) ? rect.height() : 0));
+    return size;
+}
+
+QPointF ScrollView::maximumOffset() const
+{
+    const QRectF area = contentRect();
+    const QSizeF size = contentSizeFor(area);
+    return {std::max<qreal>(0, size.width() - area.width()), std::max<qreal>(0, size.height() - area.height())};
+}
+
+void ScrollView::scrollTo(QPointF offset)
+{
+    const QPointF most = maximumOffset();
+    const QPointF clamped(std::clamp<qreal>(offset.x(), 0, most.x()), std::clamp<qreal>(offset.y(), 0, most.y()));
+    if (clamped == offset_)
+        return;
+    offset_ = clamped;
+    layoutContent(contentRect());
+}
+
+bool ScrollView::scrollBy(double dx, double dy)
+{
+    const QPointF before = offset_;
+    scrollTo(QPointF(axes_ & Qt::Horizontal ? offset_.x() - dx : offset_.x(), axes_ & Qt::Vertical ? offset_.y() - dy : offset_.y()));
+    return offset_ != before;
+}
+
+void ScrollView::layoutContent(const QRectF& rect)
+{
+    if (!content_ || !takesPart(content_))
+        return;
+    const QSizeF size = contentSizeFor(rect);
+    const QPointF most(std::max<qreal>(0, size.width() - rect.width()), std::max<qreal>(0, size.height() - rect.height()));
+    offset_ = QPointF(std::clamp<qreal>(offset_.x(), 0, most.x()), std::clamp<qreal>(offset_.y(), 0, most.y()));
+    content_->setGeometry(QRectF(rect.topLeft() - offset_, size));
+}
+
+void ScrollView::wheelEvent(QGraphicsSceneWheelEvent* event)
+{
+    const ScrollEvent e = ScrollEvent::from(*event);
+    if (scrollBy(e.deltaX, e.deltaY))
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace ui

@@ -1,0 +1,175 @@
+#include "ui/Text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace ui {
+
+Text::Text(const QString& text, const Font& font, QColor color, QGraphicsItem* parent)
+    : View(parent), text_(text), font_(font), qfont_(font.toQFont()), color_(color)
+{
+    setFlag(ItemHasNoContents, false);
+}
+
+void Text::setText(const QString& text)
+{
+    if (text_ == text)
+        return;
+    text_ = text;
+    changed();
+}
+
+void Text::setFont(const Font& font)
+{
+    if (font_ == font)
+        return;
+    font_ = font;
+    qfont_ = font.toQFont();
+    changed();
+}
+
+void Text::setColor(QColor color)
+{
+    if (color_ == color)
+        return;
+    color_ = color;
+    ++revision_;
+    update();
+}
+
+void Text::setShadow(const Shadow& shadow)
+{
+    if (shadow_ == shadow)
+        return;
+    shadow_ = shadow;
+    update();
+}
+
+void Text::setLineLimit(int lines)
+{
+    if (lineLimit_ == lines)
+        return;
+    lineLimit_ = lines;
+    changed();
+}
+
+void Text::setWrapWidth(std::optional<qreal> width)
+{
+    if (wrapWidth_ == width)
+        return;
+    wrapWidth_ = width;
+    changed();
+}
+
+void Text::setMultilineAlignment(Qt::Alignment alignment)
+{
+    if (multilineAlignment_ == alignment)
+        return;
+    multilineAlignment_ = alignment;
+    ++revision_;
+    update();
+}
+
+void Text::changed()
+{
+    ++revision_;
+    setNeedsLayout();
+    update();
+}
+
+std::vector<Text::Line> Text::lines(qreal width) const
+{
+    std::vector<Line> out;
+    const QFontMetricsF fm(qfont_);
+    const bool wraps = lineLimit_ != 1 && wrapWidth_;
+    if (!wraps) {
+        QString single = text_;
+        single.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const qreal natural = fm.horizontalAdvance(single);
+        if (natural > width + 0.5) {
+            const QString elided = fm.elidedText(single, Qt::ElideRight, width);
+            out.push_back({elided, fm.horizontalAdvance(elided)});
+        } else {
+            out.push_back({single, natural});
+        }
+        return out;
+    }
+    QTextLayout layout(text_, qfont_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const qreal limit = std::min(width, *wrapWidth_);
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(limit);
+        QString part = text_.mid(line.textStart(), line.textLength());
+        const bool last = lineLimit_ > 0 && static_cast<int>(out.size()) + 1 == lineLimit_;
+        if (last && line.textStart() + line.textLength() < text_.size()) {
+            part = fm.elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, limit);
+            out.push_back({part, fm.horizontalAdvance(part)});
+            break;
+        }
+        while (part.endsWith(QLatin1Char('\n')) || part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        out.push_back({part, fm.horizontalAdvance(part)});
+        if (last)
+            break;
+    }
+    layout.endLayout();
+    return out;
+}
+
+QSizeF Text::contentSize() const
+{
+    if (text_.isEmpty())
+        return {0, 0};
+    const QFontMetricsF fm(qfont_);
+    const auto ls = lines(wrapWidth_ ? *wrapWidth_ : 1e9);
+    qreal width = 0;
+    for (const Line& l : ls)
+        width = std::max(width, l.width);
+    return {std::ceil(width), std::ceil(fm.height() * static_cast<qreal>(ls.size()))};
+}
+
+void Text::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (text_.isEmpty())
+        return;
+    const QRectF area = contentRect();
+    const QFontMetricsF fm(qfont_);
+    const auto ls = lines(area.width());
+    const qreal blockHeight = fm.height() * static_cast<qreal>(ls.size());
+    qreal blockWidth = 0;
+    for (const Line& l : ls)
+        blockWidth = std::max(blockWidth, l.width);
+    const QRectF block = aligned(QSizeF(blockWidth, blockHeight), area, frameAlignment());
+
+    auto draw = [&](QPainter* p, QColor color) {
+        p->setFont(qfont_);
+        p->setPen(color);
+        qreal y = block.top() + fm.ascent();
+        for (const Line& l : ls) {
+            qreal x = block.left();
+            if (multilineAlignment_ & Qt::AlignHCenter)
+                x += (blockWidth - l.width) / 2;
+            else if (multilineAlignment_ & Qt::AlignRight)
+                x += blockWidth - l.width;
+            p->drawText(QPointF(x, y), l.text);
+            y += fm.height();
+        }
+    };
+    if (!shadow_.isNone()) {
+        const quint64 key = revision_ ^ (static_cast<quint64>(std::lround(area.width() * 4)) << 40);
+        shadow_.paint(painter, block, key, [&](QPainter* p) { draw(p, Qt::black); });
+    }
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    draw(painter, color_);
+}
+
+} // namespace ui

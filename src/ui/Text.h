@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/Font.h"
+#include "ui/Shadow.h"
+#include "ui/View.h"
+
+#include <QColor>
+
+namespace ui {
+
+// A run of plain text (never rich text, whatever it contains) in one font
+// and colour. One line unless a line limit above 1 and a wrap width are
+// set; text that gets less room than it needs ends in an ellipsis.
+class Text : public View {
+    Q_OBJECT
+public:
+    explicit Text(const QString& text = {}, const Font& font = {}, QColor color = Qt::white, QGraphicsItem* parent = nullptr);
+
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    void setFont(const Font& font);
+    const Font& font() const { return font_; }
+    // The foreground colour with its opacity.
+    void setColor(QColor color);
+    QColor color() const { return color_; }
+    void setShadow(const Shadow& shadow);
+    // Wrapping: at most this many lines (0: no limit) within this width.
+    void setLineLimit(int lines);
+    void setWrapWidth(std::optional<qreal> width);
+    // How wrapped lines align against each other.
+    void setMultilineAlignment(Qt::Alignment alignment);
+
+    bool isCompressible() const override { return true; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    QSizeF contentSize() const override;
+
+private:
+    struct Line {
+        QString text;
+        qreal width;
+    };
+    std::vector<Line> lines(qreal width) const;
+    void changed();
+
+    QString text_;
+    Font font_;
+    QFont qfont_;
+    QColor color_;
+    Shadow shadow_;
+    int lineLimit_ = 1;
+    std::optional<qreal> wrapWidth_;
+    Qt::Alignment multilineAlignment_ = Qt::AlignLeft;
+    quint64 revision_ = 1;
+};
+
+} // namespace ui

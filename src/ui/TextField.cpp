@@ -1,0 +1,356 @@
+#include "ui/TextField.h"
+
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace ui {
+
+namespace {
+
+QPointer<TextField>& focused()
+{
+    static QPointer<TextField> field;
+    return field;
+}
+
+QString oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+} // namespace
+
+class TextField::Editor : public QGraphicsTextItem {
+public:
+    explicit Editor(TextField* field) : QGraphicsTextItem(field), field_(field)
+    {
+        setTextInteractionFlags(Qt::TextEditorInteraction);
+        setAcceptDrops(false);
+        document()->setDocumentMargin(0);
+        document()->setUndoRedoEnabled(true);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            field_->submit();
+            return;
+        }
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+            event->ignore();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            field_->paste();
+        } else if (event->matches(QKeySequence::Cut)) {
+            field_->cut();
+        } else if (event->matches(QKeySequence::Copy)) {
+            field_->copy();
+        } else {
+            QGraphicsTextItem::keyPressEvent(event);
+        }
+        event->accept();
+        field_->ensureCursorVisible();
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        QGraphicsTextItem::inputMethodEvent(event);
+        field_->ensureCursorVisible();
+    }
+
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        QGraphicsTextItem::mousePressEvent(event);
+        field_->ensureCursorVisible();
+    }
+
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        QGraphicsTextItem::mouseMoveEvent(event);
+        field_->ensureCursorVisible();
+    }
+
+private:
+    TextField* field_;
+};
+
+TextField::TextField(const QString& placeholder, QGraphicsItem* parent)
+    : View(parent), editor_(new Editor(this)), placeholder_(placeholder)
+{
+    setFlag(ItemHasNoContents, false);
+    setFlag(ItemClipsChildrenToShape, true);
+    setFont(Font::system(13));
+    setTextColor(Qt::white);
+    connect(editor_->document(), &QTextDocument::contentsChanged, this, &TextField::contentsChanged);
+}
+
+TextField::~TextField()
+{
+    QObject::disconnect(focusConnection_);
+    if (focused() == this)
+        focused() = nullptr;
+}
+
+QGraphicsTextItem* TextField::editor() const
+{
+    return editor_;
+}
+
+QString TextField::text() const
+{
+    return editor_->toPlainText();
+}
+
+void TextField::setText(const QString& text)
+{
+    const QString clean = oneLine(text);
+    if (clean == this->text())
+        return;
+    programmatic_ = true;
+    editor_->setPlainText(clean);
+    programmatic_ = false;
+    lastText_ = clean;
+    QTextCursor c = editor_->textCursor();
+    c.movePosition(QTextCursor::End);
+    editor_->setTextCursor(c);
+    ensureCursorVisible();
+    update();
+}
+
+void TextField::setPlaceholder(const QString& placeholder)
+{
+    if (placeholder_ == placeholder)
+        return;
+    placeholder_ = placeholder;
+    setNeedsLayout();
+    update();
+}
+
+void TextField::setFont(const Font& font)
+{
+    font_ = font;
+    editor_->setFont(font.toQFont());
+    editor_->document()->setDefaultFont(font.toQFont());
+    setNeedsLayout();
+    update();
+}
+
+void TextField::setTextColor(QColor color)
+{
+    editor_->setDefaultTextColor(color);
+}
+
+void TextField::setPlaceholderColor(QColor color)
+{
+    if (placeholderColor_ == color)
+        return;
+    placeholderColor_ = color;
+    update();
+}
+
+void TextField::contentsChanged()
+{
+    QTextDocument* doc = editor_->document();
+    if (doc->blockCount() > 1) {
+        // A line break came in (an input method, a middle-click paste): keep one line.
+        QTextCursor c(doc);
+        c.joinPreviousEditBlock();
+        while (doc->blockCount() > 1) {
+            c.setPosition(doc->firstBlock().position() + doc->firstBlock().length() - 1);
+            c.deleteChar();
+            c.insertText(QStringLiteral(" "));
+        }
+        c.endEditBlock();
+        return; // the edit above reports the change again
+    }
+    const QString now = text();
+    update();
+    ensureCursorVisible();
+    if (now == lastText_)
+        return;
+    lastText_ = now;
+    if (!programmatic_ && onChange_)
+        onChange_(now);
+}
+
+void TextField::ensureCursorVisible()
+{
+    const QRectF area = contentRect();
+    const QTextCursor cursor = editor_->textCursor();
+    const QTextBlock block = cursor.block();
+    qreal x = 0;
+    if (block.isValid() && block.layout() && block.layout()->lineCount() > 0)
+        x = block.layout()->lineAt(0).cursorToX(cursor.positionInBlock());
+    const qreal width = editor_->document()->idealWidth();
+    if (width <= area.width()) {
+        scroll_ = 0;
+    } else {
+        if (x - scroll_ > area.width() - 2)
+            scroll_ = x - area.width() + 2;
+        if (x - scroll_ < 0)
+            scroll_ = x;
+        scroll_ = std::clamp<qreal>(scroll_, 0, width - area.width() + 2);
+    }
+    const qreal lineHeight = QFontMetricsF(font_.toQFont()).height();
+    editor_->setPos(area.left() - scroll_, area.top() + (area.height() - lineHeight) / 2);
+}
+
+void TextField::layoutContent(const QRectF&)
+{
+    ensureCursorVisible();
+}
+
+QSizeF TextField::contentSize() const
+{
+    const QFontMetricsF fm(font_.toQFont());
+    return {std::max(fm.horizontalAdvance(placeholder_), editor_->document()->idealWidth()), std::ceil(fm.height())};
+}
+
+void TextField::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (!editor_->document()->isEmpty() || placeholder_.isEmpty())
+        return;
+    const QRectF area = contentRect();
+    const QFont f = font_.toQFont();
+    const QFontMetricsF fm(f);
+    painter->setFont(f);
+    painter->setPen(placeholderColor_);
+    painter->drawText(QPointF(area.left(), area.top() + (area.height() - fm.height()) / 2 + fm.ascent()),
+        fm.elidedText(placeholder_, Qt::ElideRight, area.width()));
+}
+
+bool TextField::isFocused() const
+{
+    return scene() && scene()->focusItem() == editor_;
+}
+
+void TextField::setFocused(bool focused)
+{
+    if (focused == isFocused())
+        return;
+    if (focused)
+        editor_->setFocus(Qt::OtherFocusReason);
+    else
+        editor_->clearFocus();
+    syncFocus();
+}
+
+TextField* TextField::focusedField()
+{
+    TextField* field = focused();
+    return field && field->isFocused() ? field : nullptr;
+}
+
+void TextField::syncFocus()
+{
+    const bool now = isFocused();
+    if (now == reportedFocus_)
+        return;
+    reportedFocus_ = now;
+    if (now)
+        focused() = this;
+    else if (focused() == this)
+        focused() = nullptr;
+    if (onFocusChange_)
+        onFocusChange_(now);
+}
+
+QVariant TextField::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSceneHasChanged) {
+        if (auto* s = value.value<QGraphicsScene*>()) {
+            QObject::disconnect(focusConnection_);
+            focusConnection_ = connect(s, &QGraphicsScene::focusItemChanged, this, [this](QGraphicsItem*, QGraphicsItem*) { syncFocus(); });
+        }
+    }
+    return View::itemChange(change, value);
+}
+
+void TextField::submit()
+{
+    if (onSubmit_) {
+        const auto submit = onSubmit_;
+        submit();
+    }
+}
+
+QString TextField::selectedText() const
+{
+    return oneLine(editor_->textCursor().selectedText());
+}
+
+void TextField::copy()
+{
+    const QString selected = selectedText();
+    if (!selected.isEmpty())
+        platform::get<platform::Pasteboard>().writeString(selected);
+}
+
+void TextField::cut()
+{
+    QTextCursor c = editor_->textCursor();
+    if (!c.hasSelection())
+        return;
+    copy();
+    c.removeSelectedText();
+    editor_->setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void TextField::paste()
+{
+    const auto text = platform::get<platform::Pasteboard>().string();
+    if (text && !text->isEmpty())
+        insert(*text);
+}
+
+void TextField::insert(const QString& text)
+{
+    QTextCursor c = editor_->textCursor();
+    c.insertText(oneLine(text));
+    editor_->setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void TextField::selectAll()
+{
+    QTextCursor c(editor_->document());
+    c.select(QTextCursor::Document);
+    editor_->setTextCursor(c);
+}
+
+void TextField::undo()
+{
+    QTextCursor c = editor_->textCursor();
+    editor_->document()->undo(&c);
+    editor_->setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void TextField::redo()
+{
+    QTextCursor c = editor_->textCursor();
+    editor_->document()->redo(&c);
+    editor_->setTextCursor(c);
+    ensureCursorVisible();
+}
+
+} // namespace ui

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ui/Font.h"
+#include "ui/View.h"
+
+#include <QColor>
+
+#include <functional>
+
+class QGraphicsTextItem;
+
+namespace ui {
+
+// A single-line text field: plain text only (pasted or typed line breaks
+// become spaces), a placeholder while empty, Return submits. The edit
+// actions (cut, copy, paste through the platform pasteboard, select all,
+// undo, redo) are reachable for whichever field has the focus. Flexible in
+// width, one line tall.
+class TextField : public View {
+    Q_OBJECT
+public:
+    explicit TextField(const QString& placeholder = {}, QGraphicsItem* parent = nullptr);
+    ~TextField() override;
+
+    QString text() const;
+    // Sets the text without reporting it as the user's edit.
+    void setText(const QString& text);
+    void setPlaceholder(const QString& placeholder);
+    void setFont(const Font& font);
+    void setTextColor(QColor color);
+    void setPlaceholderColor(QColor color);
+
+    void setOnChange(std::function<void(const QString&)> onChange) { onChange_ = std::move(onChange); }
+    void setOnSubmit(std::function<void()> onSubmit) { onSubmit_ = std::move(onSubmit); }
+    void setOnFocusChange(std::function<void(bool)> onFocusChange) { onFocusChange_ = std::move(onFocusChange); }
+
+    // The scene's focus item is this field (also while the window is inactive).
+    bool isFocused() const;
+    void setFocused(bool focused);
+    // The field that has the focus, if any.
+    static TextField* focusedField();
+
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void undo();
+    void redo();
+    // Types text at the cursor as the user would.
+    void insert(const QString& text);
+    QString selectedText() const;
+
+    QGraphicsTextItem* editor() const;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    QSizeF contentSize() const override;
+    bool hasFlexibleContent(Qt::Orientation o) const override { return o == Qt::Horizontal; }
+    void layoutContent(const QRectF& rect) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    class Editor;
+    friend class Editor;
+    void contentsChanged();
+    void ensureCursorVisible();
+    void syncFocus();
+    void submit();
+
+    Editor* editor_;
+    QString placeholder_;
+    Font font_;
+    QColor placeholderColor_ = QColor(255, 255, 255, 110);
+    QString lastText_;
+    bool programmatic_ = false;
+    bool reportedFocus_ = false;
+    QMetaObject::Connection focusConnection_;
+    qreal scroll_ = 0;
+    std::function<void(const QString&)> onChange_;
+    std::function<void()> onSubmit_;
+    std::function<void(bool)> onFocusChange_;
+};
+
+} // namespace ui

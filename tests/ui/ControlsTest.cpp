@@ -1,0 +1,205 @@
+#include "FakePasteboard.h"
+#include "TestPlatform.h"
+
+#include "ui/Button.h"
+#include "ui/ScrollView.h"
+#include "ui/Slider.h"
+#include "ui/SymbolTable.h"
+#include "ui/TextField.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shown view over a scene, so items get real mouse and key events.
+struct Stage {
+    QGraphicsScene scene{0, 0, 400, 200};
+    QGraphicsView view{&scene};
+    Stage()
+    {
+        view.setFrameStyle(0);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(400, 200);
+        view.show();
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&scene, &activate);
+    }
+    QPoint at(QGraphicsItem* item, QPointF local) { return view.mapFromScene(item->mapToScene(local)); }
+};
+
+} // namespace
+
+TEST(Button, ClickRunsOnReleaseInsideOnly)
+{
+    Stage stage;
+    int clicks = 0;
+    auto* label = new ui::View;
+    label->setFrame(40, 20);
+    auto* button = new ui::Button(label, [&] { ++clicks; });
+    stage.scene.addItem(button);
+    button->sizeToFit();
+    button->setPos(10, 10);
+
+    QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(button, {20, 10}));
+    EXPECT_EQ(clicks, 1);
+
+    QTest::mousePress(stage.view.viewport(), Qt::LeftButton, {}, stage.at(button, {20, 10}));
+    EXPECT_TRUE(button->isPressed());
+    EXPECT_LT(label->opacity(), 1) << "the plain style dims the label while pressed";
+    QTest::mouseRelease(stage.view.viewport(), Qt::LeftButton, {}, stage.at(button, {200, 150}));
+    EXPECT_EQ(clicks, 1) << "released outside: no click";
+    EXPECT_EQ(label->opacity(), 1);
+}
+
+TEST(Slider, ValuesFollowThePointerWithinTheRangeAndSnapToTheStep)
+{
+    ui::Slider slider(1, 48);
+    slider.setFrame(100 + ui::Slider::knobSize, 15);
+    slider.sizeToFit();
+    EXPECT_EQ(slider.valueAt(ui::Slider::knobSize / 2), 1);
+    EXPECT_EQ(slider.valueAt(-50), 1);
+    EXPECT_EQ(slider.valueAt(500), 48);
+    EXPECT_DOUBLE_EQ(slider.valueAt(ui::Slider::knobSize / 2 + 50), 24.5);
+    slider.setStep(1);
+    EXPECT_EQ(slider.valueAt(ui::Slider::knobSize / 2 + 50), 25);
+}
+
+TEST(Slider, PressAndDragReportEveryChange)
+{
+    Stage stage;
+    auto* slider = new ui::Slider(0, 1);
+    slider->setFrame(112, 15);
+    stage.scene.addItem(slider);
+    slider->sizeToFit();
+    std::vector<double> changes;
+    slider->setOnChange([&](double v) { changes.push_back(v); });
+    QTest::mousePress(stage.view.viewport(), Qt::LeftButton, {}, stage.at(slider, {56, 7}));
+    QMouseEvent move(QEvent::MouseMove, stage.at(slider, {81, 7}), stage.view.viewport()->mapToGlobal(stage.at(slider, {81, 7})),
+        Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(stage.view.viewport(), &move);
+    QTest::mouseRelease(stage.view.viewport(), Qt::LeftButton, {}, stage.at(slider, {81, 7}));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_DOUBLE_EQ(changes[0], 0.5);
+    EXPECT_DOUBLE_EQ(changes[1], 0.75);
+    EXPECT_DOUBLE_EQ(slider->value(), 0.75);
+}
+
+TEST(TextField, TypingReportsEditsReturnSubmitsAndLineBreaksBecomeSpaces)
+{
+    Stage stage;
+    auto* field = new ui::TextField(QStringLiteral("Search..."));
+    field->setFrame(200, 20);
+    stage.scene.addItem(field);
+    field->sizeToFit();
+    QStringList edits;
+    int submits = 0;
+    field->setOnChange([&](const QString& t) { edits << t; });
+    field->setOnSubmit([&] { ++submits; });
+    field->setFocused(true);
+    ASSERT_TRUE(field->isFocused());
+    EXPECT_EQ(ui::TextField::focusedField(), field);
+
+    QTest::keyClicks(stage.view.viewport(), QStringLiteral("ab"));
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(edits, QStringList({"a", "ab"}));
+    QTest::keyClick(stage.view.viewport(), Qt::Key_Return);
+    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(field->text(), "ab") << "Return does not become text";
+
+    field->insert(QStringLiteral("c\nd"));
+    EXPECT_EQ(field->text(), "abc d");
+    field->setText(QStringLiteral("set"));
+    EXPECT_EQ(edits.last(), "abc d") << "a programmatic set is not the user's edit";
+}
+
+TEST(TextField, EditActionsGoThroughThePasteboardAndUndo)
+{
+    Stage stage;
+    auto* field = new ui::TextField;
+    stage.scene.addItem(field);
+    field->setFocused(true);
+    field->insert(QStringLiteral("hello"));
+    field->selectAll();
+    field->copy();
+    EXPECT_EQ(testenv::pasteboard().string(), "hello");
+    field->cut();
+    EXPECT_EQ(field->text(), "");
+    testenv::pasteboard().copyText(QStringLiteral("two\nlines"));
+    field->paste();
+    EXPECT_EQ(field->text(), "two lines");
+    field->undo();
+    EXPECT_EQ(field->text(), "");
+    field->redo();
+    EXPECT_EQ(field->text(), "two lines");
+    field->setFocused(false);
+    EXPECT_EQ(ui::TextField::focusedField(), nullptr);
+}
+
+TEST(TextField, FocusIsReportedOncePerChange)
+{
+    Stage stage;
+    auto* field = new ui::TextField;
+    stage.scene.addItem(field);
+    std::vector<bool> changes;
+    field->setOnFocusChange([&](bool f) { changes.push_back(f); });
+    field->setFocused(true);
+    field->setFocused(true);
+    stage.scene.setFocusItem(nullptr);
+    EXPECT_EQ(changes, std::vector<bool>({true, false}));
+}
+
+TEST(ScrollView, WheelMovesContentWithinItsBoundsAndPassesOnWhatItCannotTake)
+{
+    Stage stage;
+    auto* scroll = new ui::ScrollView(Qt::Vertical);
+    scroll->setFrame(100, 50);
+    auto* content = new ui::View;
+    content->setFrame(100, 120);
+    scroll->setContent(content);
+    stage.scene.addItem(scroll);
+    scroll->sizeToFit();
+
+    EXPECT_FALSE(scroll->scrollBy(0, 30)) << "already at the top";
+    EXPECT_TRUE(scroll->scrollBy(0, -30));
+    EXPECT_EQ(content->geometry().top(), -30);
+    scroll->scrollTo(QPointF(0, 1000));
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, 70));
+    EXPECT_EQ(scroll->maximumOffset(), QPointF(0, 70));
+}
+
+TEST(SymbolTable, EveryNameDrawsSomethingAndTheIconsExist)
+{
+    auto& table = ui::SymbolTable::instance();
+    ASSERT_GT(table.names().size(), 60);
+    for (const QString& name : table.names()) {
+        const QString file = table.iconFile(name);
+        if (!file.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(file)) << name.toStdString() << " " << file.toStdString();
+        }
+        const QImage image = table.image(name, 12, ui::Font::Weight::bold, Qt::white);
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(ink, 5) << name.toStdString();
+    }
+    EXPECT_FALSE(testenv::logged(QStringLiteral("SymbolTable: no image for symbol \"xmark\"")));
+}
+
+TEST(SymbolTable, UnknownNameDrawsAPlaceholderAndIsReportedOnce)
+{
+    auto& table = ui::SymbolTable::instance();
+    table.image(QStringLiteral("no.such.symbol"), 10, ui::Font::Weight::regular, Qt::white);
+    table.image(QStringLiteral("no.such.symbol"), 20, ui::Font::Weight::regular, Qt::white);
+    EXPECT_EQ(testenv::logLines().count(QStringLiteral("SymbolTable: no image for symbol \"no.such.symbol\"")), 1);
+}
