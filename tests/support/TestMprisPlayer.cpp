@@ -1,0 +1,145 @@
+#include "TestMprisPlayer.h"
+
+#include "PrivateBus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+
+namespace {
+
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+class PlayerObject : public QDBusVirtualObject {
+public:
+    explicit PlayerObject(std::shared_ptr<TestMprisPlayer::State> state) : state_(std::move(state)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        QMutexLocker lock(&state_->mutex);
+        if (state_->hanging)
+            return true;
+        const QString member = message.member();
+        const QVariantList args = message.arguments();
+        if (message.interface() == kProperties) {
+            const QString interface = args.value(0).toString();
+            QVariantMap properties;
+            if (interface == kPlayer)
+                properties = state_->properties;
+            else if (interface == kRoot)
+                properties = {{QStringLiteral("Identity"), QStringLiteral("Test Player")},
+                    {QStringLiteral("CanRaise"), true}};
+            if (member == QLatin1String("GetAll"))
+                connection.send(message.createReply(QVariant(properties)));
+            else if (member == QLatin1String("Get") && properties.contains(args.value(1).toString()))
+                connection.send(message.createReply(
+                    QVariant::fromValue(QDBusVariant(properties.value(args.value(1).toString())))));
+            else
+                connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("no property")));
+            return true;
+        }
+        if (!state_->failure.isEmpty()) {
+            state_->calls << member;
+            connection.send(message.createErrorReply(state_->failure, QStringLiteral("refused")));
+            return true;
+        }
+        QString call = member;
+        if (member == QLatin1String("SetPosition"))
+            call += QLatin1Char(' ') + args.value(0).value<QDBusObjectPath>().path() + QLatin1Char(' ')
+                + QString::number(args.value(1).toLongLong());
+        state_->calls << call;
+        if (member == QLatin1String("PlayPause")) {
+            const bool playing = state_->properties.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
+            state_->properties[QStringLiteral("PlaybackStatus")] =
+                playing ? QStringLiteral("Paused") : QStringLiteral("Playing");
+        }
+        connection.send(message.createReply());
+        return true;
+    }
+
+private:
+    std::shared_ptr<TestMprisPlayer::State> state_;
+};
+
+} // namespace
+
+TestMprisPlayer::TestMprisPlayer(PrivateBus& bus, const QString& name)
+    : state_(std::make_shared<State>()), service_(QStringLiteral("org.mpris.MediaPlayer2.") + name)
+{
+    state_->properties = {{QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")},
+        {QStringLiteral("Rate"), 1.0}, {QStringLiteral("Position"), qint64(0)},
+        {QStringLiteral("Metadata"), QVariantMap()}};
+    auto* object = new PlayerObject(state_);
+    object_ = object;
+    object->moveToThread(&thread_);
+    thread_.start();
+    QDBusConnection connection = bus.connect(QStringLiteral("player-") + name);
+    connectionName_ = connection.name();
+    connection.registerVirtualObject(kPath, object, QDBusConnection::SingleNode);
+    connection.interface()->registerService(service_);
+}
+
+TestMprisPlayer::~TestMprisPlayer()
+{
+    // Closing the connection makes the player vanish from the bus at once.
+    QDBusConnection::disconnectFromBus(connectionName_);
+    thread_.quit();
+    thread_.wait();
+    delete object_;
+}
+
+QString TestMprisPlayer::service() const
+{
+    return service_;
+}
+
+void TestMprisPlayer::setStatus(const QString& status)
+{
+    setPlayerProperty(QStringLiteral("PlaybackStatus"), status);
+}
+
+void TestMprisPlayer::setTrack(const QString& trackId, const QString& title, const QStringList& artists,
+    double lengthSeconds, const QString& artUrl)
+{
+    QVariantMap metadata = {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId))},
+        {QStringLiteral("xesam:title"), title}, {QStringLiteral("xesam:artist"), artists},
+        {QStringLiteral("mpris:length"), static_cast<qint64>(lengthSeconds * 1e6)}};
+    if (!artUrl.isEmpty())
+        metadata.insert(QStringLiteral("mpris:artUrl"), artUrl);
+    setPlayerProperty(QStringLiteral("Metadata"), metadata);
+}
+
+void TestMprisPlayer::setPositionSeconds(double seconds)
+{
+    setPlayerProperty(QStringLiteral("Position"), static_cast<qint64>(seconds * 1e6));
+}
+
+void TestMprisPlayer::setPlayerProperty(const QString& name, const QVariant& value)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->properties.insert(name, value);
+}
+
+void TestMprisPlayer::setHanging(bool hanging)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->hanging = hanging;
+}
+
+void TestMprisPlayer::setFailure(const QString& errorName)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->failure = errorName;
+}
+
+QStringList TestMprisPlayer::calls() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->calls;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+
+#include <memory>
+
+class PrivateBus;
+
+// A small MPRIS player for the tests: publishes what the test sets, records
+// the calls it receives, and can hang or refuse. It answers on a thread of
+// its own, so a test may call it from the main thread and wait.
+class TestMprisPlayer {
+public:
+    // Owns "org.mpris.MediaPlayer2.<name>" on the bus.
+    TestMprisPlayer(PrivateBus& bus, const QString& name);
+    ~TestMprisPlayer();
+
+    QString service() const;
+
+    void setStatus(const QString& status);
+    // A sensible track: id path, title, artists, length in seconds, art URL.
+    void setTrack(const QString& trackId, const QString& title, const QStringList& artists, double lengthSeconds,
+        const QString& artUrl = {});
+    void setPositionSeconds(double seconds);
+    // Any property of the player interface, any type (Metadata included).
+    void setPlayerProperty(const QString& name, const QVariant& value);
+
+    // Answers nothing at all.
+    void setHanging(bool hanging);
+    // Answers every method call (not property reads) with this D-Bus error name.
+    void setFailure(const QString& errorName);
+
+    // "PlayPause", "Next", "Previous", "Raise", "SetPosition <path> <microseconds>".
+    QStringList calls() const;
+
+    struct State {
+        mutable QMutex mutex;
+        QVariantMap properties;
+        bool hanging = false;
+        QString failure;
+        QStringList calls;
+    };
+
+private:
+    std::shared_ptr<State> state_;
+    QString service_;
+    QString connectionName_;
+    QThread thread_;
+    QObject* object_ = nullptr;
+};
