@@ -12,6 +12,8 @@
 #include <QDBusError>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,30 @@ TEST_F(MprisTest, ArtworkComesFromThePlayersArtUrl)
         EXPECT_EQ(r.value->data(), c.bytes);
     }
     EXPECT_EQ(run(scripts::artwork(), other->service()).value->data(), QByteArray("OTHER"));
+}
+
+TEST_F(MprisTest, RemoteArtworkIsFetchedWithinTwoSeconds)
+{
+    // Answers "/ok" at once and leaves every other request waiting.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server]() {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket]() {
+            if (socket->readAll().startsWith("GET /ok "))
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nHELLO");
+        });
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    auto p = player(QStringLiteral("mpv"), QStringLiteral("Playing"));
+    p->setTrack(QStringLiteral("/t/1"), QStringLiteral("Song"), {}, 10, base + QStringLiteral("/ok"));
+    EXPECT_EQ(run(scripts::artwork(), p->service()).value->data(), QByteArray("HELLO"));
+
+    p->setTrack(QStringLiteral("/t/1"), QStringLiteral("Song"), {}, 10, base + QStringLiteral("/slow"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(run(scripts::artwork(), p->service()).value->data().isEmpty());
+    EXPECT_LT(timer.elapsed(), 3000);
 }
 
 TEST_F(MprisTest, CommandsReachThePlayer)
