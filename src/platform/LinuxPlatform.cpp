@@ -1,16 +1,21 @@
 #include "platform/LinuxPlatform.h"
 
+#include "platform/DesktopWorkspace.h"
+#include "platform/FocusResponder.h"
 #include "platform/FreedesktopSounds.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/InputMonitors.h"
 #include "platform/JsonDefaults.h"
 #include "platform/MprisNowPlayingInfo.h"
 #include "platform/MprisScriptHost.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/PosixFileOperations.h"
+#include "platform/QtCapture.h"
 #include "platform/QtPasteboard.h"
 #include "platform/QtScheduler.h"
 #include "platform/VdirEventStore.h"
+#include "platform/XTestAccessibility.h"
 #include "platform/XdgAutostart.h"
 
 namespace platform {
@@ -29,6 +34,14 @@ void installLinuxPlatform()
     install<NowPlayingInfo>(std::make_shared<MprisNowPlayingInfo>(QDBusConnection::sessionBus(), scheduler));
     install<FileOperations>(std::make_shared<PosixFileOperations>());
     install<Trash>(std::make_shared<FreedesktopTrash>());
+    // The window's event filter and the keyboard reader deliver into the hub.
+    auto input = std::make_shared<EventMonitorHub>();
+    install<InputMonitors>(input);
+    install<EventMonitorHub>(input);
+    install<Responder>(std::make_shared<FocusResponder>());
+    install<Accessibility>(std::make_shared<XTestAccessibility>());
+    install<Workspace>(std::make_shared<DesktopWorkspace>());
+    install<Capture>(std::make_shared<QtCapture>());
 }
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "TestPlatform.h"
 
+#include "FakeDesktop.h"
 #include "FakeEventStore.h"
 #include "FakeFileOperations.h"
+#include "FakeInputMonitors.h"
 #include "FakeLoginItems.h"
 #include "FakeNowPlayingInfo.h"
 #include "FakePasteboard.h"
@@ -49,6 +51,13 @@ void installFakes()
     platform::install<platform::Trash>(std::make_shared<FakeTrash>());
     // Changes land at once; tests that look at motion switch animations on.
     ui::Animator::setEnabled(false);
+    auto input = std::make_shared<FakeInputMonitors>();
+    platform::install<platform::InputMonitors>(input);
+    platform::install<platform::EventMonitorHub>(input);
+    platform::install<platform::Responder>(std::make_shared<FakeResponder>());
+    platform::install<platform::Accessibility>(std::make_shared<FakeAccessibility>());
+    platform::install<platform::Workspace>(std::make_shared<FakeWorkspace>());
+    platform::install<platform::Capture>(std::make_shared<FakeCapture>());
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);
@@ -104,6 +113,31 @@ FakeFileOperations& fileOperations()
 FakeTrash& trash()
 {
     return static_cast<FakeTrash&>(platform::get<platform::Trash>());
+}
+
+FakeInputMonitors& input()
+{
+    return static_cast<FakeInputMonitors&>(platform::get<platform::InputMonitors>());
+}
+
+FakeResponder& responder()
+{
+    return static_cast<FakeResponder&>(platform::get<platform::Responder>());
+}
+
+FakeAccessibility& accessibility()
+{
+    return static_cast<FakeAccessibility&>(platform::get<platform::Accessibility>());
+}
+
+FakeWorkspace& workspace()
+{
+    return static_cast<FakeWorkspace&>(platform::get<platform::Workspace>());
+}
+
+FakeCapture& capture()
+{
+    return static_cast<FakeCapture&>(platform::get<platform::Capture>());
 }
 
 QStringList logLines()

@@ -12,6 +12,11 @@ class FakeScriptHost;
 class FakeNowPlayingInfo;
 class FakeFileOperations;
 class FakeTrash;
+class FakeInputMonitors;
+class FakeResponder;
+class FakeAccessibility;
+class FakeWorkspace;
+class FakeCapture;
 namespace platform {
 class Defaults;
 }
@@ -32,6 +37,11 @@ FakeScriptHost& scriptHost();
 FakeNowPlayingInfo& nowPlayingInfo();
 FakeFileOperations& fileOperations();
 FakeTrash& trash();
+FakeInputMonitors& input();
+FakeResponder& responder();
+FakeAccessibility& accessibility();
+FakeWorkspace& workspace();
+FakeCapture& capture();
 
 // Lines logged since the test began.
 QStringList logLines();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace platform {
+
+// The desktop's workspace: opening addresses, folders and applications with
+// the user's default handlers. The results only say whether a handler was
+// started, never what it did.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    virtual bool openUrl(const QUrl& url) = 0;
+    // A file manager window showing the folder.
+    virtual bool openFolderViewer(const QString& path) = 0;
+    // The desktop's own application of that role ("System Settings"); false
+    // when the desktop has none.
+    virtual bool openApplication(const QString& name) = 0;
+    // The folder that lists the installed applications.
+    virtual QString applicationsFolder() const = 0;
+};
+
+} // namespace platform
