@@ -1,5 +1,6 @@
 #include "box/BoxManager.h"
 
+#include "box/BoxListing.h"
 #include "box/BoxNames.h"
 #include "platform/Defaults.h"
 #include "platform/FileOperations.h"
@@ -14,9 +15,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
-
-#include <algorithm>
-#include <limits>
 
 #include <unistd.h>
 
@@ -130,32 +128,16 @@ void BoxManager::setupBoxDirectory()
 
 void BoxManager::loadBoxContent()
 {
-    const platform::FileListing listing = fileOperations().list(boxDirectory());
+    boxlisting::Listing listing = boxlisting::list(boxDirectory(), fileOperations());
     if (listing.error) {
         platform::log(QStringLiteral("Error loading box content: ") + listing.error->description);
         return;
     }
-    // Undated entries sort after every dated one; equal dates by name, so the
-    // order does not change from one listing to the next.
-    struct Key {
-        qint64 modified;
-        qsizetype index;
-    };
-    QList<Key> keys;
-    keys.reserve(listing.entries.size());
-    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
-        const auto& modified = listing.entries[i].modified;
-        keys.append({modified ? modified->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
-    }
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        if (a.modified != b.modified)
-            return a.modified > b.modified;
-        return listing.entries[a.index].name < listing.entries[b.index].name;
-    });
-    QList<BoxItem> items;
-    items.reserve(keys.size());
-    for (const Key& key : keys)
-        items.append(BoxItem::file(QUrl::fromLocalFile(listing.entries[key.index].path)));
+    publish(std::move(listing.items));
+}
+
+void BoxManager::publish(QList<BoxItem> items)
+{
     scheduler().async([self = QPointer<BoxManager>(this), items = std::move(items)] {
         if (self)
             self->setDroppedFiles(items);
@@ -193,21 +175,27 @@ void BoxManager::cleanupOldFiles()
         return;
     }
     auto& trash = platform::get<platform::Trash>();
+    // What stays is the folder as a fresh listing would show it; reading ten
+    // thousand entries twice per pass is what made a pass slow.
+    QList<platform::FileEntry> remaining;
+    remaining.reserve(listing.entries.size());
     for (const platform::FileEntry& entry : listing.entries) {
-        if (!entry.created)
-            continue;
-        const double age = platform::secondsBetween(*entry.created, now);
-        if (!(age > maxAge))
-            continue;
-        if (!entry.exactName) {
-            platform::log(QStringLiteral("Error during auto-cleanup: The name is not valid UTF-8 (%1)").arg(entry.path));
+        const double age = entry.created ? platform::secondsBetween(*entry.created, now) : 0;
+        if (!entry.created || !(age > maxAge)) {
+            remaining.append(entry);
             continue;
         }
-        trash.moveToTrash(entry.path);
+        if (!entry.exactName) {
+            platform::log(QStringLiteral("Error during auto-cleanup: The name is not valid UTF-8 (%1)").arg(entry.path));
+            remaining.append(entry);
+            continue;
+        }
+        if (trash.moveToTrash(entry.path))
+            remaining.append(entry);
         platform::log(QStringLiteral("Box Auto-Clear: Removed %1 (Age: %2h)")
                           .arg(entry.name, platform::numberText(age / 3600)));
     }
-    loadBoxContent();
+    publish(boxlisting::items(remaining));
 }
 
 void BoxManager::checkClipboard()

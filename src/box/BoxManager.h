@@ -68,6 +68,7 @@ private:
     QString boxDirectory() const;
     void setupBoxDirectory();
     void loadBoxContent();
+    void publish(QList<BoxItem> items);
     void startClipboardMonitor();
     void startRetentionMonitor();
     void cleanupOldFiles();

@@ -1,12 +1,16 @@
 #include "platform/PosixFileOperations.h"
 
 #include <QFile>
+#include <QUtf8StringView>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -315,7 +319,7 @@ FileListing PosixFileOperations::list(const QString& folder) const
         ::close(folderFd);
         return listing;
     }
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    std::vector<QByteArray> names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -324,28 +328,58 @@ FileListing PosixFileOperations::list(const QString& folder) const
                 listing.error = errorFor(errno, bytes);
             break;
         }
-        if (entry->d_name[0] == '.')
-            continue;
-        struct statx sx {};
-        const bool dated = ::statx(folderFd, entry->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                               STATX_MTIME | STATX_BTIME, &sx)
-            == 0;
-        if (!dated && errno == ENOENT)
-            continue; // gone since readdir
-        const QByteArray raw(entry->d_name);
-        FileEntry item;
-        item.name = QFile::decodeName(raw);
-        item.exactName = QFile::encodeName(item.name) == raw;
-        item.path = prefix + item.name;
-        if (dated) {
-            item.modified = dateOf(sx, STATX_MTIME, sx.stx_mtime);
-            item.created = dateOf(sx, STATX_BTIME, sx.stx_btime);
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    }
+    if (listing.error) {
+        ::closedir(dir);
+        return listing;
+    }
+
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    std::vector<std::optional<FileEntry>> entries(names.size());
+    const auto describe = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            struct statx sx {};
+            const bool dated = ::statx(folderFd, names[i].constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                                   STATX_MTIME | STATX_BTIME, &sx)
+                == 0;
+            if (!dated && errno == ENOENT)
+                continue; // gone since readdir
+            FileEntry item;
+            item.name = QString::fromUtf8(names[i]);
+            item.exactName = QUtf8StringView(names[i]).isValidUtf8();
+            item.path = prefix + item.name;
+            if (dated) {
+                item.modified = dateOf(sx, STATX_MTIME, sx.stx_mtime);
+                item.created = dateOf(sx, STATX_BTIME, sx.stx_btime);
+            }
+            entries[i] = std::move(item);
         }
-        listing.entries.append(std::move(item));
+    };
+    // One system call per entry is most of a listing's time; a large box
+    // spreads them over a few threads.
+    constexpr size_t kEntriesPerThread = 4096;
+    const size_t threads = std::clamp<size_t>(names.size() / kEntriesPerThread, 1,
+        std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+    if (threads == 1) {
+        describe(0, names.size());
+    } else {
+        std::vector<std::thread> workers;
+        const size_t chunk = (names.size() + threads - 1) / threads;
+        for (size_t from = chunk; from < names.size(); from += chunk)
+            workers.emplace_back(describe, from, std::min(names.size(), from + chunk));
+        describe(0, std::min(names.size(), chunk));
+        for (std::thread& worker : workers)
+            worker.join();
     }
     ::closedir(dir);
-    if (listing.error)
-        listing.entries.clear();
+
+    listing.entries.reserve(static_cast<qsizetype>(entries.size()));
+    for (std::optional<FileEntry>& entry : entries) {
+        if (entry)
+            listing.entries.append(std::move(*entry));
+    }
     return listing;
 }
 

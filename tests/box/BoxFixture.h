@@ -28,6 +28,10 @@ inline void PrintTo(const QString& text, std::ostream* out)
 // A fresh Desktop, Trash and temporary folder for every test; the box store
 // runs in virtual time.
 class BoxFixture : public testing::Test {
+public:
+    static QString trashDir() { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash"); }
+    static QString tempDir() { return testenv::homeDir() + QStringLiteral("/box-tmp"); }
+
 protected:
     void SetUp() override
     {
@@ -39,9 +43,6 @@ protected:
         qputenv("TMPDIR", QFile::encodeName(tempDir()));
         outside = testenv::makeTempDir(QStringLiteral("outside"));
     }
-
-    static QString trashDir() { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash"); }
-    static QString tempDir() { return testenv::homeDir() + QStringLiteral("/box-tmp"); }
 
     // Builds the store and lets its first listings land.
     std::unique_ptr<BoxManager> start()

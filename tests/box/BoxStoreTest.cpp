@@ -204,7 +204,7 @@ TEST_F(BoxStore, ANoteTitleWithNulOrOfManyBytesStillSaves)
     EXPECT_TRUE(QFileInfo::exists(box + QStringLiteral("/a-b ") + seconds() + QStringLiteral(".txt")));
 }
 
-TEST_F(BoxStore, AFullDiskLosesNoNoteSilentlyAndListsNothing)
+TEST_F(BoxStore, AFullDiskIsReportedForNotesAndDrops)
 {
     auto manager = start();
     testenv::fileOperations().failWith = ENOSPC;
@@ -215,7 +215,14 @@ TEST_F(BoxStore, AFullDiskLosesNoNoteSilentlyAndListsNothing)
     const QStringList errors = testenv::logLines().filter(QStringLiteral("Error saving text to box: "));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("No space left on device")));
+
+    const QString source = write(outside + QStringLiteral("/a.txt"), "still here");
+    manager->addFiles({QUrl::fromLocalFile(source)});
+    clock().runPending();
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error copying file to box: ")).size(), 1);
+    EXPECT_EQ(spy.count(), 1) << "a drop lists the folder even when every copy failed";
     EXPECT_TRUE(boxEntries(box).isEmpty());
+    EXPECT_EQ(read(source), QByteArray("still here"));
 }
 
 TEST_F(BoxStore, ANoteThatStartsWithAFullStopIsStoredButHidden)

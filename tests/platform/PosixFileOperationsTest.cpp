@@ -1,0 +1,175 @@
+#include "TestPlatform.h"
+
+#include "platform/PosixFileOperations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray bytes(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+void put(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+class PosixFiles : public testing::Test {
+protected:
+    void SetUp() override { dir = testenv::makeTempDir(QStringLiteral("files")); }
+    platform::PosixFileOperations files;
+    QString dir;
+};
+
+} // namespace
+
+TEST_F(PosixFiles, CopyNeverReplacesAnythingAndLeavesNothingWhenItFails)
+{
+    put(dir + "/source.txt", "new");
+    put(dir + "/taken.txt", "precious");
+    const platform::FileResult taken = files.copy(dir + "/source.txt", dir + "/taken.txt");
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->code, EEXIST);
+    EXPECT_EQ(contentOf(dir + "/taken.txt"), QByteArray("precious"));
+
+    // A pipe inside a folder: refused without blocking, and the half-made copy is gone.
+    QDir().mkpath(dir + "/folder");
+    put(dir + "/folder/a.txt", "a");
+    ASSERT_EQ(::mkfifo(bytes(dir + "/folder/pipe").constData(), 0600), 0);
+    const platform::FileResult pipe = files.copy(dir + "/folder", dir + "/copy");
+    ASSERT_TRUE(pipe.has_value());
+    EXPECT_TRUE(pipe->description.contains("pipe"));
+    EXPECT_FALSE(files.exists(dir + "/copy"));
+
+    const platform::FileResult missing = files.copy(dir + "/nothing", dir + "/copy");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->code, ENOENT);
+}
+
+TEST_F(PosixFiles, CopyTakesFoldersWholeWithLinksModesTimesAndOddNames)
+{
+    const QString source = dir + "/src";
+    QDir().mkpath(source + "/deep/er");
+    put(source + "/deep/er/.hidden", "h");
+    put(source + "/big.bin", QByteArray(3 << 20, 'z'));
+    const QByteArray odd = bytes(source) + "/odd\xff\nname";
+    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY, 0640);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "odd", 3), 3);
+    ::close(fd);
+    ASSERT_EQ(::symlink("deep/er/.hidden", bytes(source + "/link").constData()), 0);
+    ASSERT_EQ(::symlink("/does/not/exist", bytes(source + "/dangling").constData()), 0);
+    ::chmod(bytes(source + "/big.bin").constData(), 0751);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, bytes(source + "/big.bin").constData(), old, 0);
+    ::utimensat(AT_FDCWD, bytes(source + "/link").constData(), old, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, bytes(source).constData(), old, 0);
+
+    ASSERT_FALSE(files.copy(source, dir + "/dst").has_value());
+    const QString copy = dir + "/dst";
+    EXPECT_EQ(contentOf(copy + "/deep/er/.hidden"), QByteArray("h"));
+    EXPECT_EQ(contentOf(copy + "/big.bin").size(), 3 << 20);
+    struct stat st {};
+    ASSERT_EQ(::lstat((bytes(copy) + "/odd\xff\nname").constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 3);
+    char target[64] = {};
+    ASSERT_GT(::readlink(bytes(copy + "/link").constData(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "deep/er/.hidden");
+    EXPECT_TRUE(QFileInfo(copy + "/dangling").isSymLink());
+    ASSERT_EQ(::lstat(bytes(copy + "/big.bin").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0751u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    ASSERT_EQ(::lstat(bytes(copy + "/link").constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    ASSERT_EQ(::lstat(bytes(copy).constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    ::unlink(odd.constData());
+    ::unlink((bytes(copy) + "/odd\xff\nname").constData());
+}
+
+TEST_F(PosixFiles, WriteNewIsWholeOrNothingAndNeverReplaces)
+{
+    ASSERT_FALSE(files.writeNew(dir + "/a.txt", "first").has_value());
+    EXPECT_EQ(contentOf(dir + "/a.txt"), QByteArray("first"));
+    const platform::FileResult again = files.writeNew(dir + "/a.txt", "second");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->code, EEXIST);
+    EXPECT_EQ(contentOf(dir + "/a.txt"), QByteArray("first"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a.txt"})
+        << "no temporary file is left behind";
+
+    const platform::FileResult noFolder = files.writeNew(dir + "/missing/a.txt", "x");
+    ASSERT_TRUE(noFolder.has_value());
+    EXPECT_EQ(noFolder->code, ENOENT);
+    const platform::FileResult longName = files.writeNew(dir + "/" + QString(256, 'n'), "x");
+    ASSERT_TRUE(longName.has_value());
+    EXPECT_EQ(longName->code, ENAMETOOLONG);
+}
+
+TEST_F(PosixFiles, ListingSkipsHiddenEntriesAndReadsTheEntriesOwnDates)
+{
+    put(dir + "/visible.txt", "v");
+    put(dir + "/.hidden", "h");
+    QDir().mkpath(dir + "/sub/inner");
+    ASSERT_EQ(::symlink("/nowhere", bytes(dir + "/dangling").constData()), 0);
+    const struct timespec old[2] = {{1500000000, 250000000}, {1500000000, 250000000}};
+    ::utimensat(AT_FDCWD, bytes(dir + "/dangling").constData(), old, AT_SYMLINK_NOFOLLOW);
+
+    const platform::FileListing listing = files.list(dir);
+    ASSERT_FALSE(listing.error.has_value());
+    QStringList names;
+    for (const platform::FileEntry& entry : listing.entries) {
+        names << entry.name;
+        EXPECT_EQ(entry.path, dir + "/" + entry.name);
+        EXPECT_TRUE(entry.exactName);
+        EXPECT_TRUE(entry.modified.has_value());
+        if (entry.name == "dangling") {
+            EXPECT_EQ(entry.modified->toMSecsSinceEpoch(), 1500000000250);
+        }
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"dangling", "sub", "visible.txt"}));
+
+    for (const QString& bad : {dir + "/missing", dir + "/visible.txt"}) {
+        const platform::FileListing failed = files.list(bad);
+        EXPECT_TRUE(failed.error.has_value());
+        EXPECT_TRUE(failed.entries.isEmpty());
+    }
+}
+
+TEST_F(PosixFiles, PrivateFoldersAreOursAlone)
+{
+    const QString mine = dir + "/private";
+    ASSERT_FALSE(files.makePrivateFolder(mine).has_value());
+    EXPECT_EQ(QFileInfo(mine).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    ::chmod(bytes(mine).constData(), 0777);
+    ASSERT_FALSE(files.makePrivateFolder(mine).has_value());
+    struct stat st {};
+    ::lstat(bytes(mine).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "a loosened folder is tightened again";
+
+    ASSERT_EQ(::symlink(bytes(mine).constData(), bytes(dir + "/link").constData()), 0);
+    EXPECT_TRUE(files.makePrivateFolder(dir + "/link").has_value()) << "a link could lead anywhere";
+    put(dir + "/file", "x");
+    EXPECT_TRUE(files.makePrivateFolder(dir + "/file").has_value());
+}
