@@ -58,6 +58,10 @@ void runPolls(benchmark::State& state, bool musicPlays)
         MediaManager media;
         QEventLoop loop;
         QObject::connect(&media, &MediaManager::isLovedChanged, &loop, &QEventLoop::quit);
+        // One untimed poll: the first one also sets up the bus connection, the
+        // worker threads and fetches the artwork.
+        media.fetchTrackInfo();
+        loop.exec();
         double mainThread = 0;
         double worstMainThread = 0;
         for (auto _ : state) {
