@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ScrollEvent.h"
+
 #include <QString>
 #include <Qt>
 
@@ -38,15 +40,8 @@ struct KeyEvent {
     ModifierFlags modifiers;
 };
 
-enum class ScrollPhase { none, began, changed, stationary, ended, cancelled, mayBegin };
-
-// Deltas in points; a positive vertical delta scrolls content down (raises a level).
-struct ScrollEvent {
-    double scrollingDeltaX = 0;
-    double scrollingDeltaY = 0;
-    ScrollPhase phase = ScrollPhase::none;
-    ScrollPhase momentumPhase = ScrollPhase::none;
-};
+// A scroll as the views read it (deltas in points, gesture phases).
+using ScrollEvent = ui::ScrollEvent;
 
 // Event monitors: local ones see the events sent to this application and may
 // swallow them; the global one sees modifier changes sent to the others.

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "clock/StopwatchModel.h"
+#include "clock/TimerModel.h"
+#include "panel/PanelSizeRule.h"
+#include "panel/ViewState.h"
+#include "platform/InputMonitors.h"
+#include "platform/Scheduler.h"
+#include "settings/SettingsOptions.h"
+#include "ui/ChangeHandlers.h"
+#include "ui/View.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class BoxManager;
+class CalendarManager;
+class CameraManager;
+class ClipboardMonitor;
+class ClockManager;
+class HardwareMonitor;
+class HardwareStatus;
+class MediaManager;
+class SettingsManager;
+class SpeechManager;
+
+namespace platform {
+class ItemProvider;
+}
+
+// The root view of the panel window. It owns the panel state and the ten
+// services, derives whether the panel is expanded and how large the notch is,
+// and turns hover, keys, scrolls, drops and copies into panel changes. Every
+// rule here is a plain method, so it runs the same without a window; the
+// views read the state and follow each change with the animation it records.
+class NotchView : public ui::View, public panel::ViewStateOwner {
+    Q_OBJECT
+public:
+    explicit NotchView(QGraphicsItem* parent = nullptr);
+    ~NotchView() override;
+
+    // ---- state, in declaration order
+    panel::ViewState<bool> isHovering{this, false};
+    panel::ViewState<QString> textInput{this, QString()};
+    panel::ViewState<bool> isFocused{this, false};
+    panel::ViewState<bool> forceCollapsed{this, false};
+    panel::ViewState<QStringList> searchHistory{this, QStringList()};
+    panel::ViewState<bool> isFnKeyPressed{this, false};
+    panel::ViewState<double> rippleScale{this, 1.0};
+    panel::ViewState<double> rippleOpacity{this, 0.0};
+    panel::ViewState<double> notchScale{this, 1.0};
+    panel::ViewState<bool> showClock{this, false};
+    panel::ViewState<bool> showBox{this, false};
+    panel::ViewState<bool> showCalendar{this, false};
+    panel::ViewState<bool> manualExpanded{this, false};
+    panel::ViewState<bool> showSearchBar{this, false};
+    panel::ViewState<bool> showFullPlayer{this, false};
+    panel::ViewState<bool> showSettings{this, false};
+    panel::ViewState<bool> showMirror{this, false};
+    panel::ViewState<bool> showMirrorWaveform{this, true};
+    panel::ViewState<bool> showControlCenter{this, false};
+    panel::ViewState<bool> isMirrored{this, true};
+    panel::ViewState<double> flashOpacity{this, 0.0};
+    panel::ViewState<bool> gracePeriodActive{this, false};
+    panel::ViewState<QString> lastActiveMode{this, QStringLiteral("none")};
+    panel::ViewState<QDateTime> lastCollapseTime{this, distantPast()};
+    panel::ViewState<QDateTime> copyGraceTime{this, distantPast()};
+    panel::ViewState<bool> isDraggingFile{this, false};
+    panel::ViewState<double> boxButtonScale{this, 1.0};
+    panel::ViewState<std::optional<QString>> draggedItem{this, std::nullopt};
+
+    // Nothing changes it; the size rule reads it.
+    double searchBarHeight() const { return 28; }
+    // The fixed entries the search filters.
+    static const QStringList& mockData();
+    static QDateTime distantPast();
+
+    // The animation of the latest state change.
+    const ui::Animation& lastAnimation() const { return lastAnimation_; }
+
+    // ---- services: created once, in this order, by installServices()
+    void installServices();
+    bool hasServices() const { return mediaManager_ != nullptr; }
+    MediaManager& mediaManager() const { return *mediaManager_; }
+    HardwareMonitor& hardwareMonitor() const { return *hardwareMonitor_; }
+    SettingsManager& settingsManager() const { return *settingsManager_; }
+    CameraManager& cameraManager() const { return *cameraManager_; }
+    ClockManager& clockManager() const { return *clockManager_; }
+    BoxManager& boxManager() const { return *boxManager_; }
+    CalendarManager& calendarManager() const { return *calendarManager_; }
+    ClipboardMonitor& clipboardMonitor() const { return *clipboardMonitor_; }
+    HardwareStatus& hardwareStatus() const { return *hardwareStatus_; }
+    SpeechManager& speechManager() const { return *speechManager_; }
+
+    // ---- derived values, in the order they are computed
+    struct Derived {
+        bool hudVisible = false;
+        bool panelExpanded = false;
+        double collapsedWidth = 220;
+        double resultsHeight = 0;
+        bool mediaRowVisible = false;
+        panel::PanelSize size;
+        double cornerRadius = 15;
+        double frameMargin = 10;
+        double earAllowance = 80;
+        double scale = 1;
+        // The root frame in points: (width + margin + ears) x s by (centre height + margin) x s.
+        QSizeF frame;
+        // The keys of the root's layout animations, as they were.
+        bool showHUD = false;
+        bool showFullPlayer = false;
+        bool showMirror = false;
+    };
+    Derived derive() const;
+    // Entries containing the search text, ignoring case; none for an empty text.
+    QStringList filteredResults() const;
+    // Ringing first, then fewer seconds left.
+    QList<TimerModel> activeTimers() const;
+    QList<StopwatchModel> runningStopwatches() const;
+    static bool isActive(const TimerModel& timer);
+    // The close and settings row over the expanded panel.
+    bool isTopButtonBarVisible() const;
+    // The spring that carries layout changes keyed on the HUD, the expansion, the player and the mirror.
+    static ui::Animation rootSpring() { return ui::Animation::spring(0.5, 0.7, 0.25); }
+    // The animation a layout change between two derivations runs under: the
+    // root spring when one of its keys changed, else the change's own.
+    static ui::Animation layoutAnimation(const Derived& before, const Derived& after, const ui::Animation& change);
+
+    // ---- hover and collapse
+    void topStripHover(bool entered);
+    void panelHover(bool entered);
+    // The delay the pointer leaving would choose now.
+    double collapseDelay() const;
+    void collapse();
+    void startGracePeriod();
+    bool isCollapsePending() const { return collapseWorkItem_ && collapseWorkItem_->isActive(); }
+
+    // ---- first appearance, monitors and push-to-talk
+    void appear();
+    bool handleZoomKey(const platform::KeyEvent& event);
+    bool handleScroll(const platform::ScrollEvent& event);
+    bool handleEditKey(const platform::KeyEvent& event);
+    void handleFlagsChanged(const platform::ModifierFlags& flags);
+
+    // ---- drops, copies and photos
+    // Accepts the drop at once and files its URLs into the box once all have loaded.
+    bool performDrop(const QList<std::shared_ptr<platform::ItemProvider>>& providers);
+    static void loadUrls(const QList<std::shared_ptr<platform::ItemProvider>>& providers,
+        std::function<void(const QList<QUrl>&)> completion);
+    void copyReaction();
+    void photoCaptured(const QUrl& url);
+
+    // ---- ears and demo
+    void performNotchAction(settings::NotchHotCornerAction action);
+
+    // ---- search and buttons
+    void onSelectResult(const QString& text);
+    void onMicTap();
+    void onSwipeRight();
+    void closeButton();
+    void settingsButton();
+    void collapsePlayer();
+    void closeControlCenter();
+    void closeCalendar();
+    void closeClock();
+    void closeBox();
+    void settingsHover(bool entered);
+
+    void stateDidChange(const ui::Animation& animation) override;
+
+Q_SIGNALS:
+    // After every state change, with the animation it was made under.
+    void stateChanged(const ui::Animation& animation);
+
+private:
+    void registerHandlers();
+    void demoStepChanged(qint64 step);
+    void setWindowScale(double value);
+    // Sets every listed flag to false, each under the animation.
+    void clearFlags(std::initializer_list<panel::ViewState<bool>*> flags, const ui::Animation& animation);
+    // Opens the box tab and holds the panel open, closing the four tabs it replaces.
+    void openBoxTab(const ui::Animation& animation);
+    double secondsSince(const QDateTime& moment) const;
+    // Main-queue steps that do nothing once the view is gone.
+    void later(double seconds, std::function<void()> step);
+    void nextTurn(std::function<void()> step);
+
+    std::unique_ptr<MediaManager> mediaManager_;
+    std::unique_ptr<HardwareMonitor> hardwareMonitor_;
+    std::unique_ptr<SettingsManager> settingsManager_;
+    std::unique_ptr<CameraManager> cameraManager_;
+    std::unique_ptr<ClockManager> clockManager_;
+    std::unique_ptr<BoxManager> boxManager_;
+    std::unique_ptr<CalendarManager> calendarManager_;
+    std::unique_ptr<ClipboardMonitor> clipboardMonitor_;
+    std::unique_ptr<HardwareStatus> hardwareStatus_;
+    std::unique_ptr<SpeechManager> speechManager_;
+
+    std::optional<platform::TimerHandle> collapseWorkItem_;
+    ui::ChangeHandlers handlers_;
+    ui::Animation lastAnimation_;
+    bool appeared_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

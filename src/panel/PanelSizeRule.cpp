@@ -1,0 +1,45 @@
+#include "panel/PanelSizeRule.h"
+
+#include <algorithm>
+
+namespace panel {
+
+double PanelSizeRule::homeHeight(const Inputs& in)
+{
+    const double search = in.showSearchBar ? std::max(28.0, in.searchBarHeight) + 12 : 0;
+    const double media = in.mediaRowVisible ? 40 : 0;
+    const double timers = 40.0 * std::max(0, in.activeCount - 1);
+    return 107 + search + in.resultsHeight + media + timers;
+}
+
+PanelSize PanelSizeRule::size(const Inputs& in)
+{
+    const double c = in.collapsedWidth;
+    if (in.hudVisible)
+        return {200, 45, 70};
+    if (!in.panelExpanded && in.isRecording)
+        return {std::min(1.5 * c, std::max(c, 7.0 * in.recognizedTextLength + 120)), 50, 55};
+    if (in.showClock || in.showCalendar || in.showControlCenter)
+        return {450, 290, 320};
+    if (in.showBox && in.isEditingClipboard)
+        return {450, 290, 320};
+    if (in.showBox) {
+        const int f = in.droppedFilesCount;
+        const double b = f == 0 ? 140 : 180;
+        const double h = std::min(350.0, b + std::max(0, f - 2) * 40.0);
+        return {350, h - 30, h};
+    }
+    if (in.showSettings)
+        return {500, 370, 400};
+    if (in.showFullPlayer)
+        return {400, 160, 190};
+    if (in.showMirror)
+        return {in.mirrorSize.width(), in.mirrorSize.height() - 30, in.mirrorSize.height()};
+    if (in.panelExpanded) {
+        const double h = homeHeight(in);
+        return {380, h - 10, h};
+    }
+    return {c, 38, 44};
+}
+
+} // namespace panel
