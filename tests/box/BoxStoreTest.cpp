@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "settings/SettingsManager.h"
 
 #include <QSignalSpy>
 
@@ -67,7 +68,7 @@ TEST_F(BoxStore, AnOccupiedBoxPathIsLeftAloneAndEveryListingReportsIt)
     EXPECT_EQ(read(box), QByteArray("not a folder"));
 }
 
-// The collision names: the Part's own name first, then " 2", " 3", ...
+// A taken name: the stamped name first, then " 2", " 3", ...
 TEST_F(BoxStore, DroppedFilesTakeTheirNameThenTheStampedNameThenANumber)
 {
     auto manager = start();
@@ -280,6 +281,17 @@ TEST_F(BoxStore, RetentionKeepsTheExactAgeAndTrashesOneSecondMore)
         EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/files/older.txt")));
         EXPECT_TRUE(QFileInfo::exists(box + QStringLiteral("/.hidden-old")));
     }
+}
+
+TEST_F(BoxStore, TheRetentionSetInTheSettingsStoreIsTheOneTheCleanUpReads)
+{
+    SettingsManager settings;
+    settings.setBoxRetentionHours(0.5);
+    QDir().mkpath(box);
+    write(box + QStringLiteral("/a.txt"));
+    testenv::fileOperations().createdDates[QStringLiteral("a.txt")] = clock().now().addSecs(-1801);
+    auto manager = start();
+    EXPECT_EQ(testenv::trash().moved, QStringList{"a.txt"});
 }
 
 TEST_F(BoxStore, CleanUpRunsEveryTenMinutesAndLogsEvenAFailedMove)
