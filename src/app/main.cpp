@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "platform/LinuxPlatform.h"
 
 #include <QApplication>
@@ -13,5 +14,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("ZORIM"));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::installLinuxPlatform();
-    return QApplication::exec();
+
+    // The delegate lives as long as the application loop.
+    AppDelegate delegate;
+    QMetaObject::invokeMethod(&delegate, &AppDelegate::applicationDidFinishLaunching, Qt::QueuedConnection);
+    QApplication::exec();
+    return 0;
 }

@@ -1,7 +1,7 @@
 #include "box/BoxView.h"
 
 BoxView::BoxView(BoxManager& boxManager, SettingsManager& settingsManager, std::function<void()> onDismiss,
-    QUndoStack* undoManager, QGraphicsItem* parent)
+    platform::UndoManager* undoManager, QGraphicsItem* parent)
     : ui::View(parent), boxManager_(boxManager), settingsManager_(settingsManager), onDismiss_(std::move(onDismiss)),
       undoManager_(undoManager)
 {

@@ -6,19 +6,21 @@
 
 class BoxManager;
 class SettingsManager;
-class QUndoStack;
+namespace platform {
+class UndoManager;
+}
 
-// The file box tab; onDismiss closes it. Without an undo stack of its own it
-// uses the one the panel offers.
+// The file box tab; onDismiss closes it. Its edits register with the undo
+// manager the panel's window offers (the Edit menu's Undo and Redo).
 class BoxView : public ui::View {
     Q_OBJECT
 public:
     BoxView(BoxManager& boxManager, SettingsManager& settingsManager, std::function<void()> onDismiss,
-        QUndoStack* undoManager = nullptr, QGraphicsItem* parent = nullptr);
+        platform::UndoManager* undoManager = nullptr, QGraphicsItem* parent = nullptr);
 
 private:
     BoxManager& boxManager_;
     SettingsManager& settingsManager_;
     std::function<void()> onDismiss_;
-    QUndoStack* undoManager_;
+    platform::UndoManager* undoManager_;
 };

@@ -14,8 +14,11 @@
 #include "platform/QtCapture.h"
 #include "platform/QtPasteboard.h"
 #include "platform/QtScheduler.h"
+#include "platform/QtScreens.h"
+#include "platform/QtWindowSystem.h"
 #include "platform/VdirEventStore.h"
 #include "platform/XTestAccessibility.h"
+#include "platform/X11WindowSystem.h"
 #include "platform/XdgAutostart.h"
 
 namespace platform {
@@ -42,6 +45,11 @@ void installLinuxPlatform()
     install<Accessibility>(std::make_shared<XTestAccessibility>());
     install<Workspace>(std::make_shared<DesktopWorkspace>());
     install<Capture>(std::make_shared<QtCapture>());
+    install<Screens>(std::make_shared<QtScreens>());
+    if (auto* x11 = X11WindowSystem::applicationConnection())
+        install<WindowSystem>(std::make_shared<X11WindowSystem>(x11));
+    else
+        install<WindowSystem>(std::make_shared<QtWindowSystem>());
 }
 
 } // namespace platform

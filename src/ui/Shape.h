@@ -15,8 +15,6 @@ namespace ui {
 class Shape : public View {
     Q_OBJECT
 public:
-    using PathFunction = std::function<QPainterPath(const QRectF&)>;
-
     explicit Shape(PathFunction path, QGraphicsItem* parent = nullptr);
 
     static Shape* rectangle(QGraphicsItem* parent = nullptr);

@@ -24,6 +24,12 @@ QPointer<TextField>& focused()
     return field;
 }
 
+std::function<void(bool)>& keyboardRequests()
+{
+    static std::function<void(bool)> handler;
+    return handler;
+}
+
 QString oneLine(QString text)
 {
     for (QChar& c : text) {
@@ -79,7 +85,28 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override
     {
         QGraphicsTextItem::mousePressEvent(event);
+        // A click while the window is inactive brings no focus event.
+        field_->setFocused(true);
         field_->ensureCursorVisible();
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QGraphicsTextItem::focusInEvent(event);
+        if (event->reason() == Qt::ActiveWindowFocusReason && !field_->focused_) {
+            // The scene hands back a focus given up while it was inactive.
+            clearFocus();
+            return;
+        }
+        field_->report(true);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QGraphicsTextItem::focusOutEvent(event);
+        // The window going inactive leaves the field the focused one in it.
+        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+            field_->report(false);
     }
 
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override
@@ -104,7 +131,6 @@ TextField::TextField(const QString& placeholder, QGraphicsItem* parent)
 
 TextField::~TextField()
 {
-    QObject::disconnect(focusConnection_);
     if (focused() == this)
         focused() = nullptr;
 }
@@ -239,18 +265,18 @@ void TextField::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 
 bool TextField::isFocused() const
 {
-    return scene() && scene()->focusItem() == editor_;
+    return focused_;
 }
 
 void TextField::setFocused(bool focused)
 {
-    if (focused == isFocused())
+    if (focused == focused_)
         return;
     if (focused)
         editor_->setFocus(Qt::OtherFocusReason);
     else
         editor_->clearFocus();
-    syncFocus();
+    report(focused);
 }
 
 TextField* TextField::focusedField()
@@ -259,29 +285,26 @@ TextField* TextField::focusedField()
     return field && field->isFocused() ? field : nullptr;
 }
 
-void TextField::syncFocus()
+void TextField::setKeyboardRequestHandler(std::function<void(bool)> handler)
 {
-    const bool now = isFocused();
-    if (now == reportedFocus_)
+    keyboardRequests() = std::move(handler);
+}
+
+void TextField::report(bool now)
+{
+    if (now == focused_)
         return;
-    reportedFocus_ = now;
+    focused_ = now;
     if (now)
         focused() = this;
     else if (focused() == this)
         focused() = nullptr;
-    if (onFocusChange_)
-        onFocusChange_(now);
-}
-
-QVariant TextField::itemChange(GraphicsItemChange change, const QVariant& value)
-{
-    if (change == ItemSceneHasChanged) {
-        if (auto* s = value.value<QGraphicsScene*>()) {
-            QObject::disconnect(focusConnection_);
-            focusConnection_ = connect(s, &QGraphicsScene::focusItemChanged, this, [this](QGraphicsItem*, QGraphicsItem*) { syncFocus(); });
-        }
+    if (const auto handler = keyboardRequests())
+        handler(now);
+    if (onFocusChange_) {
+        const auto onFocusChange = onFocusChange_;
+        onFocusChange(now);
     }
-    return View::itemChange(change, value);
 }
 
 void TextField::submit()

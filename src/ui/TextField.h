@@ -34,11 +34,14 @@ public:
     void setOnSubmit(std::function<void()> onSubmit) { onSubmit_ = std::move(onSubmit); }
     void setOnFocusChange(std::function<void(bool)> onFocusChange) { onFocusChange_ = std::move(onFocusChange); }
 
-    // The scene's focus item is this field (also while the window is inactive).
+    // The field has the focus (also while its window is inactive).
     bool isFocused() const;
     void setFocused(bool focused);
     // The field that has the focus, if any.
     static TextField* focusedField();
+    // Hears a field take or give up the focus, also while its window is not
+    // active (the window then takes the keyboard so typing reaches the field).
+    static void setKeyboardRequestHandler(std::function<void(bool wantsKeyboard)> handler);
 
     void cut();
     void copy();
@@ -57,14 +60,13 @@ protected:
     QSizeF contentSize() const override;
     bool hasFlexibleContent(Qt::Orientation o) const override { return o == Qt::Horizontal; }
     void layoutContent(const QRectF& rect) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     class Editor;
     friend class Editor;
     void contentsChanged();
     void ensureCursorVisible();
-    void syncFocus();
+    void report(bool focused);
     void submit();
 
     Editor* editor_;
@@ -73,8 +75,7 @@ private:
     QColor placeholderColor_ = QColor(255, 255, 255, 110);
     QString lastText_;
     bool programmatic_ = false;
-    bool reportedFocus_ = false;
-    QMetaObject::Connection focusConnection_;
+    bool focused_ = false;
     qreal scroll_ = 0;
     std::function<void(const QString&)> onChange_;
     std::function<void()> onSubmit_;

@@ -176,6 +176,39 @@ void View::updateTransform()
     setTransform(t);
 }
 
+void View::setClipShape(PathFunction clip)
+{
+    prepareGeometryChange();
+    clip_ = std::move(clip);
+    setFlag(ItemClipsChildrenToShape, static_cast<bool>(clip_));
+    update();
+}
+
+void View::setClipped(bool clipped)
+{
+    if (clipped)
+        setClipShape([](const QRectF& r) {
+            QPainterPath p;
+            p.addRect(r);
+            return p;
+        });
+    else
+        setClipShape({});
+}
+
+void View::clipShapeChanged()
+{
+    prepareGeometryChange();
+    update();
+}
+
+QPainterPath View::shape() const
+{
+    if (clip_)
+        return clip_(rect());
+    return QGraphicsWidget::shape();
+}
+
 void View::setLeaving(bool leaving)
 {
     if (leaving_ == leaving)

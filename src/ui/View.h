@@ -2,7 +2,9 @@
 
 #include <QGraphicsWidget>
 #include <QMarginsF>
+#include <QPainterPath>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,9 @@ namespace ui {
 class View : public QGraphicsWidget {
     Q_OBJECT
 public:
+    // An outline in a view's own rectangle.
+    using PathFunction = std::function<QPainterPath(const QRectF&)>;
+
     explicit View(QGraphicsItem* parent = nullptr);
     ~View() override;
 
@@ -55,6 +60,14 @@ public:
     void setOffset(QPointF offset);
     QPointF offset() const { return offset_; }
     QPointF scaleEffect() const { return scale_; }
+
+    // .clipShape(_:) and .clipped(): subviews are cut to the outline (or the
+    // view's rectangle), and so is what takes the pointer.
+    void setClipShape(PathFunction clip);
+    void setClipped(bool clipped);
+    // Call when the state the clip outline reads has changed.
+    void clipShapeChanged();
+    QPainterPath shape() const override;
 
     // A view on its way out (removal transition) keeps its place on screen
     // but no longer takes room in its parent's layout.
@@ -134,6 +147,7 @@ private:
     };
     std::vector<Overlay> overlays_;
 
+    PathFunction clip_;
     QPointF scale_{1, 1};
     QPointF scaleAnchor_{0.5, 0.5};
     QPointF offset_;

@@ -8,7 +8,9 @@
 #include "FakeNowPlayingInfo.h"
 #include "FakePasteboard.h"
 #include "FakeScheduler.h"
+#include "FakeScreens.h"
 #include "FakeSounds.h"
+#include "FakeWindowSystem.h"
 #include "FakeScriptHost.h"
 #include "FakeTrash.h"
 
@@ -54,6 +56,8 @@ void installFakes()
     platform::install<platform::Pasteboard>(std::make_shared<FakePasteboard>());
     platform::install<platform::EventStore>(std::make_shared<FakeEventStore>());
     platform::install<platform::Sounds>(std::make_shared<FakeSounds>());
+    platform::install<platform::Screens>(std::make_shared<FakeScreens>());
+    platform::install<platform::WindowSystem>(std::make_shared<FakeWindowSystem>());
     platform::install<platform::ScriptHost>(std::make_shared<FakeScriptHost>());
     platform::install<platform::NowPlayingInfo>(std::make_shared<FakeNowPlayingInfo>());
     platform::install<platform::FileOperations>(std::make_shared<FakeFileOperations>());
@@ -97,6 +101,16 @@ FakePasteboard& pasteboard()
 FakeEventStore& eventStore()
 {
     return static_cast<FakeEventStore&>(platform::get<platform::EventStore>());
+}
+
+FakeScreens& screens()
+{
+    return static_cast<FakeScreens&>(platform::get<platform::Screens>());
+}
+
+FakeWindowSystem& windowSystem()
+{
+    return static_cast<FakeWindowSystem&>(platform::get<platform::WindowSystem>());
 }
 
 FakeSounds& sounds()

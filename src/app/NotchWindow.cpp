@@ -1,0 +1,161 @@
+#include "app/NotchWindow.h"
+
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+#include "platform/Screens.h"
+#include "platform/WindowSystem.h"
+#include "panel/VisualEffectView.h"
+#include "ui/TextField.h"
+
+#include <QCloseEvent>
+#include <QGraphicsScene>
+#include <QGraphicsWidget>
+#include <QPointer>
+#include <QWindow>
+
+namespace {
+
+QString frameText(const QRectF& r)
+{
+    using platform::numberText;
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(numberText(r.x()), numberText(r.y()), numberText(r.width()), numberText(r.height()));
+}
+
+} // namespace
+
+NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this)), root_(new QGraphicsWidget)
+{
+    setObjectName(QStringLiteral("NotchWindow"));
+    // A borderless panel above other windows that does not take the keyboard on its own.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+        | Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    setBackgroundBrush(Qt::NoBrush);
+    viewport()->setAutoFillBackground(false);
+    setAcceptDrops(true);
+    setScene(scene_);
+    setSceneRect(0, 0, width, height);
+
+    root_->setObjectName(QStringLiteral("NotchView"));
+    scene_->addItem(root_);
+    root_->setGeometry(0, 0, width, height);
+
+    ui::TextField::setKeyboardRequestHandler([this](bool wantsKeyboard) { keyboardRequest(wantsKeyboard); });
+
+    auto& system = platform::get<platform::WindowSystem>();
+    winId();
+    system.configure(windowHandle());
+    connect(&system, &platform::WindowSystem::compositorChanged, this, &NotchWindow::applyShape);
+    VisualEffectView::setBehindWindowBlur(system.offersBlurBehind());
+
+    updateFrame();
+    applyShape();
+    show();
+    raise();
+
+    connect(&platform::get<platform::Screens>(), &platform::Screens::changed, this, &NotchWindow::screenParametersChanged);
+}
+
+NotchWindow::~NotchWindow()
+{
+    ui::TextField::setKeyboardRequestHandler({});
+}
+
+void NotchWindow::screenParametersChanged()
+{
+    QPointer<NotchWindow> self(this);
+    platform::get<platform::Scheduler>().async([self]() {
+        if (self)
+            self->updateFrame();
+    });
+}
+
+void NotchWindow::updateFrame()
+{
+    const auto screens = platform::get<platform::Screens>().screens();
+    if (screens.isEmpty())
+        return; // nothing to stand on until the next change
+    const platform::Screens::Screen* chosen = nullptr;
+    for (const auto& s : screens) {
+        if (s.name.contains(QLatin1String("Built-in"))) {
+            chosen = &s;
+            break;
+        }
+    }
+    const platform::Screens::Screen* primary = nullptr;
+    for (const auto& s : screens) {
+        if (s.primary) {
+            primary = &s;
+            break;
+        }
+    }
+    if (!chosen)
+        chosen = primary ? primary : &screens.first();
+    if (!primary)
+        primary = &screens.first();
+
+    const QRectF screen = chosen->frame;
+    const QRect frame(qRound(screen.center().x() - width / 2.0), qRound(screen.top()), width, height);
+    setGeometry(frame);
+
+    // Reported the system's way: origin at the primary display's bottom left, y growing upward.
+    const QRectF reported(frame.x() - primary->frame.left(), primary->frame.bottom() - (frame.y() + height) + 0.0, width, height);
+    platform::log(QStringLiteral("Updated Notch Frame: ") + frameText(reported) + QStringLiteral(" on Screen: ") + chosen->name);
+}
+
+void NotchWindow::setPanelArea(const QRegion& hitArea, const QPainterPath& outline)
+{
+    const QRegion clipped = hitArea.intersected(QRect(0, 0, width, height));
+    const bool hitChanged = clipped != hitArea_;
+    hitArea_ = clipped;
+    outline_ = outline;
+    auto& system = platform::get<platform::WindowSystem>();
+    if (hitChanged)
+        system.setInputRegion(windowHandle(), hitArea_);
+    applyShape();
+}
+
+void NotchWindow::applyShape()
+{
+    auto& system = platform::get<platform::WindowSystem>();
+    VisualEffectView::setBehindWindowBlur(system.offersBlurBehind());
+    const QRegion visible = QRegion(outline_.toFillPolygon().toPolygon()).intersected(QRect(0, 0, width, height));
+    // Without a compositor transparent pixels come out black: cut the window
+    // to what shows (the pointer then reaches only that much of the panel).
+    system.setShape(windowHandle(), system.hasCompositor() ? QRegion() : visible);
+    if (system.offersBlurBehind())
+        system.setBlurRegion(windowHandle(), visible);
+}
+
+void NotchWindow::keyboardRequest(bool wantsKeyboard)
+{
+    if (wantsKeyboard == holdsKeyboard_)
+        return;
+    holdsKeyboard_ = wantsKeyboard;
+    auto& system = platform::get<platform::WindowSystem>();
+    if (wantsKeyboard)
+        system.takeFocus(windowHandle());
+    else
+        system.releaseFocus(windowHandle());
+}
+
+void NotchWindow::closeEvent(QCloseEvent* event)
+{
+    // The panel is never closed; only quitting ends it.
+    event->ignore();
+}
+
+void NotchWindow::drawBackground(QPainter*, const QRectF&)
+{
+    // Nothing: what is not panel stays transparent.
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/UndoManager.h"
+
+#include <QGraphicsView>
+#include <QPainterPath>
+#include <QRegion>
+
+class QGraphicsWidget;
+
+// The one panel window: frameless, translucent, shadowless, 1000 x 800
+// points, top-centred on the built-in display, showing the scene whose root
+// item is the root view. It stays out of the task bar and window switcher,
+// above other windows, on every workspace; it takes the pointer only where
+// the panel is, and the keyboard only while a text field has the focus.
+class NotchWindow : public QGraphicsView {
+    Q_OBJECT
+public:
+    static constexpr int width = 1000;
+    static constexpr int height = 800;
+
+    NotchWindow();
+    ~NotchWindow() override;
+
+    // The screens changed: place the window again on the next turn.
+    void screenParametersChanged();
+
+    // Where the panel is, in window points: the area that takes the pointer
+    // and the outline that shows (the window is cut to it where nothing
+    // blends translucent windows, and the desktop blurs behind it).
+    void setPanelArea(const QRegion& hitArea, const QPainterPath& outline);
+    const QRegion& hitArea() const { return hitArea_; }
+
+    QGraphicsWidget* rootView() const { return root_; }
+    // The undo manager the Edit menu's Undo and Redo drive outside text fields.
+    platform::UndoManager& undoManager() { return undoManager_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    void updateFrame();
+    void applyShape();
+    void keyboardRequest(bool wantsKeyboard);
+
+    QGraphicsScene* scene_;
+    QGraphicsWidget* root_;
+    platform::UndoManager undoManager_;
+    QRegion hitArea_;
+    QPainterPath outline_;
+    bool holdsKeyboard_ = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+namespace platform {
+
+// Where the desktop is not X11 (a virtual screen, or a session the toolkit
+// speaks to on its own): translucency is taken for granted and the window
+// gets only what the toolkit itself offers.
+class QtWindowSystem : public WindowSystem {
+    Q_OBJECT
+public:
+    void configure(QWindow*) override {}
+    void setInputRegion(QWindow*, const QRegion&) override {}
+    void setShape(QWindow* window, const QRegion& region) override;
+    bool hasCompositor() const override { return true; }
+    bool offersBlurBehind() const override { return false; }
+    void setBlurRegion(QWindow*, const QRegion&) override {}
+    void takeFocus(QWindow* window) override;
+    void releaseFocus(QWindow*) override {}
+};
+
+} // namespace platform

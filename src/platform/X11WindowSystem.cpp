@@ -1,0 +1,240 @@
+#include "platform/X11WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+Reply<T> reply(T* r)
+{
+    return Reply<T>(r, &std::free);
+}
+
+// Window coordinates in points to the native pixels X11 counts in.
+std::vector<xcb_rectangle_t> nativeRects(QWindow* window, const QRegion& region)
+{
+    const qreal ratio = window->devicePixelRatio();
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : region) {
+        const int x = static_cast<int>(std::floor(r.x() * ratio));
+        const int y = static_cast<int>(std::floor(r.y() * ratio));
+        const int w = static_cast<int>(std::ceil((r.x() + r.width()) * ratio)) - x;
+        const int h = static_cast<int>(std::ceil((r.y() + r.height()) * ratio)) - y;
+        if (w <= 0 || h <= 0)
+            continue;
+        rects.push_back({static_cast<int16_t>(std::clamp(x, -32768, 32767)), static_cast<int16_t>(std::clamp(y, -32768, 32767)),
+            static_cast<uint16_t>(std::min(w, 65535)), static_cast<uint16_t>(std::min(h, 65535))});
+    }
+    return rects;
+}
+
+} // namespace
+
+xcb_connection_t* X11WindowSystem::applicationConnection()
+{
+    auto* app = qGuiApp;
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+X11WindowSystem::X11WindowSystem(xcb_connection_t* connection) : connection_(connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    if (it.rem > 0)
+        root_ = it.data->root;
+    if (auto* app = qGuiApp; app && app->nativeInterface<QNativeInterface::QX11Application>()) {
+        // Qt opened the default screen of $DISPLAY.
+        const QByteArray display = qgetenv("DISPLAY");
+        const int dot = display.lastIndexOf('.');
+        const int colon = display.lastIndexOf(':');
+        if (dot > colon && dot >= 0)
+            screenNumber_ = display.mid(dot + 1).toInt();
+        for (int i = 0; i < screenNumber_ && it.rem > 0; ++i)
+            xcb_screen_next(&it);
+        if (it.rem > 0)
+            root_ = it.data->root;
+    }
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection_, &xcb_shape_id);
+    hasShape_ = shape && shape->present;
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        auto version = reply(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 5, 0), nullptr));
+        if (version)
+            xfixesEvent_ = xfixes->first_event;
+    }
+    compositor_ = queryCompositor();
+    blurBehind_ = queryBlurBehind();
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11WindowSystem::~X11WindowSystem()
+{
+    if (auto* app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+uint32_t X11WindowSystem::atom(const char* name)
+{
+    const QByteArray key(name);
+    const auto it = atoms_.constFind(key);
+    if (it != atoms_.constEnd())
+        return *it;
+    auto r = reply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, false, key.size(), name), nullptr));
+    const uint32_t value = r ? r->atom : static_cast<uint32_t>(XCB_ATOM_NONE);
+    atoms_.insert(key, value);
+    return value;
+}
+
+bool X11WindowSystem::queryCompositor()
+{
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber_);
+    const uint32_t selection = atom(name.constData());
+    auto r = reply(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    return r && r->owner != XCB_NONE;
+}
+
+bool X11WindowSystem::queryBlurBehind()
+{
+    const uint32_t blur = atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+    auto r = reply(xcb_get_property_reply(connection_,
+        xcb_get_property(connection_, false, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
+    if (!r || r->format != 32)
+        return false;
+    const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+    const int count = xcb_get_property_value_length(r.get()) / 4;
+    for (int i = 0; i < count; ++i) {
+        if (atoms[i] == blur)
+            return true;
+    }
+    return false;
+}
+
+void X11WindowSystem::configure(QWindow* window)
+{
+    const auto win = static_cast<xcb_window_t>(window->winId());
+    // A dock: never in the task bar, pager or window switcher, kept with the panels above windows.
+    const uint32_t type[] = {atom("_NET_WM_WINDOW_TYPE_DOCK")};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, win, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, type);
+    const uint32_t states[] = {atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STICKY"), atom("_NET_WM_STATE_SKIP_TASKBAR"),
+        atom("_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, win, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, win, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    if (xfixesEvent_ >= 0) {
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber_);
+        xcb_xfixes_select_selection_input(connection_, win, atom(name.constData()),
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
+    xcb_flush(connection_);
+}
+
+void X11WindowSystem::setShapeRegion(QWindow* window, int kind, const QRegion& region)
+{
+    if (!hasShape_)
+        return;
+    const auto win = static_cast<xcb_window_t>(window->winId());
+    const auto rects = nativeRects(window, region);
+    xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, static_cast<xcb_shape_kind_t>(kind), XCB_CLIP_ORDERING_UNSORTED, win,
+        0, 0, static_cast<uint32_t>(rects.size()), rects.data());
+    xcb_flush(connection_);
+}
+
+void X11WindowSystem::setInputRegion(QWindow* window, const QRegion& region)
+{
+    setShapeRegion(window, XCB_SHAPE_SK_INPUT, region);
+}
+
+void X11WindowSystem::setShape(QWindow* window, const QRegion& region)
+{
+    if (!hasShape_)
+        return;
+    if (region.isEmpty()) {
+        xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, static_cast<xcb_window_t>(window->winId()), 0, 0,
+            XCB_NONE);
+        xcb_flush(connection_);
+        return;
+    }
+    setShapeRegion(window, XCB_SHAPE_SK_BOUNDING, region);
+}
+
+void X11WindowSystem::setBlurRegion(QWindow* window, const QRegion& region)
+{
+    const auto win = static_cast<xcb_window_t>(window->winId());
+    const uint32_t property = atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+    if (region.isEmpty() || !blurBehind_) {
+        xcb_delete_property(connection_, win, property);
+    } else {
+        std::vector<uint32_t> values;
+        for (const xcb_rectangle_t& r : nativeRects(window, region)) {
+            values.push_back(static_cast<uint32_t>(std::max<int>(0, r.x)));
+            values.push_back(static_cast<uint32_t>(std::max<int>(0, r.y)));
+            values.push_back(r.width);
+            values.push_back(r.height);
+        }
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, win, property, XCB_ATOM_CARDINAL, 32,
+            static_cast<uint32_t>(values.size()), values.data());
+    }
+    xcb_flush(connection_);
+}
+
+void X11WindowSystem::takeFocus(QWindow* window)
+{
+    const auto win = static_cast<xcb_window_t>(window->winId());
+    auto r = reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (r && r->focus != win && r->focus != XCB_NONE && r->focus != XCB_INPUT_FOCUS_POINTER_ROOT)
+        focusBefore_ = r->focus;
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, win, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
+void X11WindowSystem::releaseFocus(QWindow* window)
+{
+    const auto win = static_cast<xcb_window_t>(window->winId());
+    auto r = reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!r || r->focus != win || focusBefore_ == 0)
+        return;
+    // The window that had the keyboard may be gone; then the focus follows the pointer.
+    auto alive = reply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, focusBefore_), nullptr));
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, alive ? focusBefore_ : static_cast<uint32_t>(XCB_INPUT_FOCUS_POINTER_ROOT),
+        XCB_CURRENT_TIME);
+    focusBefore_ = 0;
+    xcb_flush(connection_);
+}
+
+bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (xfixesEvent_ < 0 || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY)
+        return false;
+    const bool now = queryCompositor();
+    if (now != compositor_) {
+        compositor_ = now;
+        blurBehind_ = queryBlurBehind();
+        Q_EMIT compositorChanged();
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+namespace platform {
+
+// The window system on X11, spoken to through xcb: EWMH hints for the dock
+// window, the SHAPE extension for the input region and the outline cut, the
+// compositing manager's selection (watched through XFixes) and KWin's
+// blur-behind property.
+class X11WindowSystem : public WindowSystem, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit X11WindowSystem(xcb_connection_t* connection);
+    ~X11WindowSystem() override;
+
+    // The connection of the running application, or null when it is not on X11.
+    static xcb_connection_t* applicationConnection();
+
+    void configure(QWindow* window) override;
+    void setInputRegion(QWindow* window, const QRegion& region) override;
+    void setShape(QWindow* window, const QRegion& region) override;
+    bool hasCompositor() const override { return compositor_; }
+    bool offersBlurBehind() const override { return blurBehind_; }
+    void setBlurRegion(QWindow* window, const QRegion& region) override;
+    void takeFocus(QWindow* window) override;
+    void releaseFocus(QWindow* window) override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    uint32_t atom(const char* name);
+    bool queryCompositor();
+    bool queryBlurBehind();
+    void setShapeRegion(QWindow* window, int kind, const QRegion& region);
+
+    xcb_connection_t* connection_;
+    uint32_t root_ = 0;
+    int screenNumber_ = 0;
+    bool hasShape_ = false;
+    int xfixesEvent_ = -1;
+    bool compositor_ = false;
+    bool blurBehind_ = false;
+    uint32_t focusBefore_ = 0;
+    QHash<QByteArray, uint32_t> atoms_;
+};
+
+} // namespace platform

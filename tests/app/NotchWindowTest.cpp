@@ -1,0 +1,156 @@
+#include "FakeScheduler.h"
+#include "FakeScreens.h"
+#include "FakeWindowSystem.h"
+#include "TestPlatform.h"
+
+#include "app/AppDelegate.h"
+#include "app/NotchWindow.h"
+#include "ui/TextField.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Screen = platform::Screens::Screen;
+
+Screen builtIn(QRectF frame, bool primary = false)
+{
+    return {QStringLiteral("Built-in Display"), frame, primary};
+}
+
+} // namespace
+
+TEST(NotchWindow, PlacementTopCentresOnTheBuiltInElseTheMainElseTheFirstScreen)
+{
+    struct Case {
+        const char* what;
+        QList<Screen> screens;
+        QRect frame;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"built-in alone", {builtIn({0, 0, 1512, 982}, true)}, {256, 0, 1000, 800},
+            "Updated Notch Frame: (256.0, 182.0, 1000.0, 800.0) on Screen: Built-in Display"},
+        {"external main screen, built-in beside it",
+            {{"DELL U2720Q", {0, 0, 2560, 1440}, true}, builtIn({2560, 200, 1512, 982})}, {2816, 200, 1000, 800},
+            "Updated Notch Frame: (2816.0, 440.0, 1000.0, 800.0) on Screen: Built-in Display"},
+        {"no built-in: the main screen", {{"LG HDR 4K", {-1920, 0, 1920, 1080}}, {"DELL U2720Q", {0, 0, 2560, 1440}, true}},
+            {780, 0, 1000, 800}, "Updated Notch Frame: (780.0, 640.0, 1000.0, 800.0) on Screen: DELL U2720Q"},
+        {"no main either: the first, which also gives the origin", {{"A", {100, 50, 1600, 900}}, {"B", {1700, 0, 1000, 800}}}, {400, 50, 1000, 800},
+            "Updated Notch Frame: (300.0, 100.0, 1000.0, 800.0) on Screen: A"},
+    };
+    for (const Case& c : cases) {
+        testenv::screens().set(c.screens);
+        testenv::clearLog();
+        NotchWindow window;
+        EXPECT_EQ(window.geometry(), c.frame) << c.what;
+        EXPECT_EQ(testenv::logLines(), QStringList{QString::fromLatin1(c.line)}) << c.what;
+    }
+}
+
+TEST(NotchWindow, FollowsScreenChangesOnTheNextTurnAndWaitsWhenThereIsNoScreen)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    testenv::clearLog();
+
+    testenv::screens().set({});
+    testenv::scheduler().runPending();
+    EXPECT_TRUE(testenv::logLines().isEmpty()) << "no screen: stays where it is";
+    EXPECT_EQ(window.geometry(), QRect(256, 0, 1000, 800));
+
+    testenv::screens().set({{"DELL U2720Q", {0, 0, 2560, 1440}, true}});
+    EXPECT_EQ(window.geometry(), QRect(256, 0, 1000, 800)) << "not inside the notification";
+    testenv::scheduler().runPending();
+    EXPECT_EQ(window.geometry(), QRect(780, 0, 1000, 800));
+
+    testenv::screens().set({{"DELL U2720Q", {0, 0, 2560, 1440}, true}, builtIn({2560, 0, 1512, 982})});
+    testenv::scheduler().runPending();
+    EXPECT_EQ(window.geometry(), QRect(2816, 0, 1000, 800)) << "the lid opened again";
+}
+
+TEST(NotchWindow, IsConfiguredOnceAndTakesThePointerOnlyOverThePanel)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    auto& system = testenv::windowSystem();
+    EXPECT_EQ(system.configured, window.windowHandle());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+
+    QPainterPath outline;
+    outline.addRect(390, 0, 220, 44);
+    window.setPanelArea(QRegion(345, 0, 310, 54), outline);
+    EXPECT_EQ(system.inputRegion, QRegion(345, 0, 310, 54));
+    EXPECT_TRUE(system.shape.isEmpty()) << "a compositor blends the transparent rest";
+
+    window.setPanelArea(QRegion(-500, 0, 3000, 900), outline);
+    EXPECT_EQ(system.inputRegion, QRegion(0, 0, 1000, 800)) << "never beyond the window";
+
+    system.setCompositor(false);
+    EXPECT_EQ(system.shape, QRegion(390, 0, 220, 44)) << "without one the window is cut to the outline";
+    system.setCompositor(true);
+    EXPECT_TRUE(system.shape.isEmpty());
+}
+
+TEST(NotchWindow, TakesTheKeyboardWhileATextFieldHasTheFocus)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    auto* field = new ui::TextField;
+    field->setParentItem(window.rootView());
+    field->setFocused(true);
+    EXPECT_TRUE(testenv::windowSystem().focused);
+    field->setFocused(false);
+    EXPECT_FALSE(testenv::windowSystem().focused);
+}
+
+TEST(AppDelegate, MenuHoldsTheItemsAndShortcutsAndReachesTheFocusedField)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.window());
+    QStringList items;
+    for (QMenu* menu : {delegate.applicationMenu(), delegate.editMenu()})
+        for (QAction* a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text() + QLatin1Char(' ') + a->shortcut().toString());
+    EXPECT_EQ(items, QStringList({"Quit ZORIM Ctrl+Q", "Undo Ctrl+Z", "Redo Ctrl+Shift+Z", "-", "Cut Ctrl+X", "Copy Ctrl+C",
+                         "Paste Ctrl+V", "Select All Ctrl+A"}));
+    EXPECT_EQ(delegate.editMenu()->title(), "Edit");
+    EXPECT_EQ(delegate.window()->actions().size(), 7) << "the shortcuts work in the window";
+
+    // The window has taken the keyboard for the field.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(delegate.window()->scene(), &activate);
+    auto* field = new ui::TextField;
+    field->setParentItem(delegate.window()->rootView());
+    field->setFocused(true);
+    field->insert(QStringLiteral("abc"));
+    auto trigger = [&](const char* title) {
+        for (QAction* a : delegate.editMenu()->actions())
+            if (a->text() == QLatin1String(title))
+                a->trigger();
+    };
+    trigger("Select All");
+    trigger("Cut");
+    EXPECT_EQ(field->text(), "");
+    trigger("Undo");
+    EXPECT_EQ(field->text(), "abc");
+    trigger("Paste");
+    EXPECT_EQ(field->text(), "abcabc");
+
+    // Outside a text field, Undo and Redo drive the window's undo manager.
+    field->setFocused(false);
+    int undone = 0;
+    delegate.window()->undoManager().registerUndo(delegate.window(), [&] { ++undone; });
+    trigger("Undo");
+    EXPECT_EQ(undone, 1);
+}
