@@ -250,6 +250,8 @@ bool NotchView::isActive(const TimerModel& timer)
 QList<TimerModel> NotchView::activeTimers() const
 {
     QList<TimerModel> active;
+    if (!hasServices())
+        return active;
     for (const TimerModel& timer : clockManager().timers()) {
         if (isActive(timer))
             active << timer;
@@ -265,6 +267,8 @@ QList<TimerModel> NotchView::activeTimers() const
 QList<StopwatchModel> NotchView::runningStopwatches() const
 {
     QList<StopwatchModel> running;
+    if (!hasServices())
+        return running;
     for (const StopwatchModel& stopwatch : clockManager().stopwatches()) {
         if (stopwatch.isRunning)
             running << stopwatch;
@@ -288,6 +292,12 @@ QStringList NotchView::filteredResults() const
 NotchView::Derived NotchView::derive() const
 {
     Derived d;
+    // Before the window installs the services the panel is at rest.
+    if (!hasServices()) {
+        d.size = {d.collapsedWidth, 38, 44};
+        d.frame = QSizeF(d.size.width + d.frameMargin + d.earAllowance, d.size.centerHeight + d.frameMargin);
+        return d;
+    }
     const SettingsManager& settings = settingsManager();
     d.showHUD = hardwareMonitor().showHUD();
     d.showFullPlayer = showFullPlayer();
@@ -345,6 +355,8 @@ NotchView::Derived NotchView::derive() const
 
 bool NotchView::isTopButtonBarVisible() const
 {
+    if (!hasServices())
+        return false;
     return (isHovering() || draggedItem().has_value()) && !showSettings() && !showMirror() && !showClock() && !showBox()
         && !showFullPlayer() && !showControlCenter() && !speechManager().isRecording();
 }

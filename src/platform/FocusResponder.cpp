@@ -7,11 +7,16 @@ namespace platform {
 
 bool FocusResponder::sendAction(const QString& action)
 {
+    return sendActionTo(QGuiApplication::focusObject(), action);
+}
+
+bool FocusResponder::sendActionTo(QObject* first, const QString& action)
+{
     QByteArray name = action.toLatin1();
     if (name.endsWith(':'))
         name.chop(1);
     const QByteArray signature = name + "()";
-    for (QObject* target = QGuiApplication::focusObject(); target; target = target->parent()) {
+    for (QObject* target = first; target; target = target->parent()) {
         const int index = target->metaObject()->indexOfMethod(signature.constData());
         if (index < 0)
             continue;

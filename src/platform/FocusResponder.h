@@ -2,6 +2,8 @@
 
 #include "platform/Responder.h"
 
+class QObject;
+
 namespace platform {
 
 // Walks from the focused object up its parents and calls the first slot named
@@ -9,6 +11,8 @@ namespace platform {
 class FocusResponder : public Responder {
 public:
     bool sendAction(const QString& action) override;
+    // The same walk from any object.
+    static bool sendActionTo(QObject* first, const QString& action);
 };
 
 } // namespace platform
