@@ -27,13 +27,16 @@
 #include <QMutex>
 #include <QUuid>
 
-// The test build runs without leak checks (the toolkit's own allocations
-// trip them, and the checker itself crashes on some plugin layouts), but
-// ctest keeps only the first of the environment settings that CMake gives
-// each test, so ASAN_OPTIONS never arrives; the sanitizer asks here as well.
+// The test build runs without leak checks: the toolkit's own allocations
+// trip them, and the checker itself crashes on some plugin layouts.
 extern "C" const char* __asan_default_options()
 {
     return "detect_leaks=0";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1";
 }
 
 namespace testenv {
