@@ -21,6 +21,7 @@
 #include "status/HardwareStatus.h"
 
 #include <QDir>
+#include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QWindow>
@@ -135,6 +136,13 @@ void NotchView::installServices()
     hardwareStatus_ = std::make_unique<HardwareStatus>();
     speechManager_ = std::make_unique<SpeechManager>();
     registerHandlers();
+}
+
+QVariant NotchView::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSceneHasChanged && value.value<QGraphicsScene*>())
+        installServices();
+    return ui::View::itemChange(change, value);
 }
 
 void NotchView::registerHandlers()

@@ -82,7 +82,8 @@ public:
     // The animation of the latest state change.
     const ui::Animation& lastAnimation() const { return lastAnimation_; }
 
-    // ---- services: created once, in this order, by installServices()
+    // ---- services: created once, in this order, when the view first joins a
+    // scene (or by installServices() without one)
     void installServices();
     bool hasServices() const { return mediaManager_ != nullptr; }
     MediaManager& mediaManager() const { return *mediaManager_; }
@@ -171,6 +172,10 @@ public:
     void settingsHover(bool entered);
 
     void stateDidChange(const ui::Animation& animation) override;
+
+protected:
+    // The first installation in a scene creates the services.
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 Q_SIGNALS:
     // After every state change, with the animation it was made under.

@@ -2,6 +2,8 @@
 
 #include "panel/PanelSizeRule.h"
 
+#include <QGraphicsScene>
+
 using panel::PanelSize;
 using panel::PanelSizeRule;
 
@@ -125,4 +127,19 @@ TEST_F(PanelDerivationTest, ActiveTimersAndTheMediaRow)
     EXPECT_TRUE(derived().mediaRowVisible);
     view.showMirror.set(true);
     EXPECT_FALSE(derived().mediaRowVisible);
+}
+
+TEST(NotchViewServices, CreatedOnceWhenTheViewJoinsAScene)
+{
+    NotchView view;
+    EXPECT_FALSE(view.hasServices());
+    EXPECT_EQ(view.derive().frame, QSizeF(310, 54)) << "at rest before the services exist";
+    QGraphicsScene scene;
+    scene.addItem(&view);
+    ASSERT_TRUE(view.hasServices());
+    ClockManager* clock = &view.clockManager();
+    view.installServices();
+    EXPECT_EQ(&view.clockManager(), clock);
+    EXPECT_TRUE(testenv::logged("SpeechManager: Init complete.")) << "the speech service comes last";
+    scene.removeItem(&view);
 }
