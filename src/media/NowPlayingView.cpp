@@ -2,6 +2,7 @@
 
 #include "media/MediaManager.h"
 #include "media/WaveformVisualizer.h"
+#include "panel/ScrollGestureView.h"
 #include "status/HardwareMonitor.h"
 #include "ui/Button.h"
 #include "ui/ScrollEvent.h"
@@ -13,7 +14,6 @@
 #include "ui/ZStack.h"
 
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsSceneWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -94,27 +94,6 @@ public:
 
 private:
     QImage image_;
-};
-
-// Stands in for the panel's scroll catcher: takes the area it is given,
-// draws nothing, reports each wheel event and lets clicks through.
-class ScrollCatcher : public ui::View {
-public:
-    explicit ScrollCatcher(std::function<void(const ui::ScrollEvent&)> onScroll) : onScroll_(std::move(onScroll))
-    {
-        setAcceptedMouseButtons(Qt::NoButton);
-        setFlexible(true, true);
-    }
-
-protected:
-    void wheelEvent(QGraphicsSceneWheelEvent* event) override
-    {
-        onScroll_(ui::ScrollEvent::from(*event));
-        event->accept();
-    }
-
-private:
-    std::function<void(const ui::ScrollEvent&)> onScroll_;
 };
 
 ui::Button* symbolButton(ui::Symbol*& symbol, const QString& name, Font font, QColor color,
@@ -244,7 +223,7 @@ void NowPlayingView::build()
     position_->setAccentColor(Qt::white);
     position_->setOnChange([this](double value) { mediaManager_.seek(value); });
     positionControl->addSubview(position_);
-    auto* positionCatcher = new ScrollCatcher([this](const ui::ScrollEvent& e) { positionScrolled(e); });
+    auto* positionCatcher = new ScrollGestureView([this](const ui::ScrollEvent& e) { positionScrolled(e); });
     positionCatcher->setObjectName(QStringLiteral("positionScroll"));
     positionCatcher->setOpacity(0.001);
     positionControl->addSubview(positionCatcher);
@@ -260,7 +239,7 @@ void NowPlayingView::build()
     auto* volumeBlock = new ui::VStack(5);
     volumeBlock->setPadding(QMarginsF(0, 5, 0, 0));
     auto* volumeControl = new ui::ZStack();
-    auto* volumeCatcher = new ScrollCatcher([this](const ui::ScrollEvent& e) { volumeScrolled(e); });
+    auto* volumeCatcher = new ScrollGestureView([this](const ui::ScrollEvent& e) { volumeScrolled(e); });
     volumeCatcher->setObjectName(QStringLiteral("volumeScroll"));
     volumeControl->addSubview(volumeCatcher);
     volume_ = new ui::Slider(0, 1);
