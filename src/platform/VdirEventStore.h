@@ -2,6 +2,8 @@
 
 #include "platform/EventStore.h"
 
+#include <QHash>
+
 #include <memory>
 #include <mutex>
 
@@ -10,8 +12,10 @@ namespace platform {
 // Calendars and task lists as iCalendar files in the layout that command-line
 // calendar tools share: one folder per calendar below the root, one .ics file
 // per item, optional "color" (#RRGGBB) and "displayname" files per folder.
-// Read only: nothing here writes or deletes a calendar file.
-class VdirEventStore : public EventStore {
+// Read only: nothing here writes or deletes a calendar file. A file that
+// cannot be read is left out with one log line; the rest is still read.
+// Create it with make_shared: reminder fetches keep it alive until they end.
+class VdirEventStore : public EventStore, public std::enable_shared_from_this<VdirEventStore> {
 public:
     // An empty root means $XDG_DATA_HOME/calendars, read at each call.
     explicit VdirEventStore(QString root = {});
@@ -22,19 +26,43 @@ public:
     AuthorizationStatus authorizationStatus(EntityType type) const override;
     // Creates a missing root folder, then answers whether it can be read.
     void requestAccess(EntityType type, AccessCompletion completion) override;
+    // Every folder that can be read, by name.
     QList<CalendarRef> calendars(EntityType type) override;
     QList<EventRef> eventsMatching(const EventPredicate& predicate) override;
     void fetchReminders(const ReminderPredicate& predicate, RemindersCompletion completion) override;
 
     QString rootPath() const;
+    // Files larger than this are left out.
+    static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
 
 private:
+    struct Folder {
+        QString id;
+        QString path;
+        CalendarRef calendar;
+    };
     struct Index;
 
+    QList<Folder> listFolders();
+    CalendarRef calendarFor(const QString& id, const QString& path);
+    std::optional<QList<ReminderRef>> readReminders(const ReminderPredicate& predicate);
+    // Brings the parsed files of one folder up to date with the disk.
+    void refresh(const Folder& folder);
+    // Logs a problem with a path once, until it changes or goes away.
+    void report(const QString& path, const QString& problem);
+    void forget(const QString& path);
+
     QString root_;
+
+    std::mutex calendarMutex_;
+    QHash<QString, CalendarRef> calendars_;
+
     // Parsed files, kept until they change on disk; queries take turns on it.
-    std::mutex mutex_;
+    std::mutex indexMutex_;
     std::unique_ptr<Index> index_;
+
+    std::mutex reportMutex_;
+    QHash<QString, QString> reported_;
 };
 
 } // namespace platform

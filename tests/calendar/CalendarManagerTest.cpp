@@ -4,6 +4,11 @@
 #include "TestPlatform.h"
 
 #include "calendar/CalendarManager.h"
+#include "platform/Platform.h"
+#include "platform/VdirEventStore.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QSignalSpy>
 
@@ -329,6 +334,47 @@ TEST_F(CalendarManagerTest, WorkFinishingAfterTheStoreIsGoneIsDropped)
     manager.reset();
     scheduler.runPending();
     EXPECT_EQ(scheduler.pendingCount(), 0);
+}
+
+// The store over real files: what the panel sees at launch.
+TEST_F(CalendarManagerTest, ReadsTheCalendarsFolderAtLaunch)
+{
+    const QString root = testenv::makeTempDir(QStringLiteral("data")) + QStringLiteral("/calendars");
+    platform::install<platform::EventStore>(std::make_shared<platform::VdirEventStore>(root));
+    {
+        CalendarManager manager;
+        scheduler.runPending();
+        EXPECT_FALSE(manager.isAuthorized()) << "no calendars folder yet";
+        manager.requestRemindersAccess();
+        scheduler.runPending();
+        EXPECT_TRUE(manager.isRemindersAuthorized());
+        EXPECT_TRUE(QFileInfo(root).isDir());
+        EXPECT_TRUE(manager.reminders().isEmpty());
+    }
+    auto write = [&](const QString& name, const QByteArray& body) {
+        QDir().mkpath(QFileInfo(root + "/" + name).absolutePath());
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + body + "END:VCALENDAR\r\n");
+    };
+    write("home/late.ics", "BEGIN:VEVENT\r\nUID:l\r\nSUMMARY:Dinner\r\nDTSTART:20240601T170000Z\r\nEND:VEVENT\r\n");
+    write("home/early.ics",
+        "BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:Run\r\nDTSTART;TZID=Europe/Berlin:20240601T070000\r\n"
+        "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n");
+    write("home/allday.ics", "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Fair\r\nDTSTART;VALUE=DATE:20240601\r\nEND:VEVENT\r\n");
+    write("tasks/1.ics", "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:Later\r\nDUE;VALUE=DATE:20240610\r\nEND:VTODO\r\n");
+    write("tasks/2.ics", "BEGIN:VTODO\r\nUID:2\r\nSUMMARY:Undated\r\nEND:VTODO\r\n");
+    write("tasks/3.ics", "BEGIN:VTODO\r\nUID:3\r\nSUMMARY:Soon\r\nDUE:20240602T080000Z\r\nEND:VTODO\r\n");
+    write("tasks/4.ics", "BEGIN:VTODO\r\nUID:4\r\nSUMMARY:Done\r\nDUE:20240601T080000Z\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n");
+
+    CalendarManager manager;
+    scheduler.runPending();
+    EXPECT_TRUE(manager.isAuthorized());
+    EXPECT_EQ(titles(manager.events()), QStringList({"Fair", "Run", "Dinner"}));
+    EXPECT_EQ(titles(manager.reminders()), QStringList({"Soon", "Later", "Undated"}));
+    manager.selectDate(berlin(2024, 6, 2, 12));
+    scheduler.runPending();
+    EXPECT_EQ(titles(manager.events()), QStringList({"Run"}));
 }
 
 } // namespace

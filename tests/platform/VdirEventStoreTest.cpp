@@ -1,0 +1,444 @@
+#include "FakeScheduler.h"
+#include "LocalZone.h"
+#include "TestPlatform.h"
+
+#include "platform/VdirEventStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::AuthorizationStatus;
+using platform::EntityType;
+
+namespace {
+
+QByteArray calendar(const QByteArray& body)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+QByteArray vevent(const QByteArray& lines)
+{
+    return "BEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\n";
+}
+
+// Every test runs in Berlin (clocks change on 31 March and 27 October 2024)
+// over a fresh calendars folder.
+class VdirEventStoreTest : public testing::Test {
+protected:
+    LocalZone zone{"Europe/Berlin"};
+    QString root = testenv::makeTempDir(QStringLiteral("calendars"));
+    std::shared_ptr<platform::VdirEventStore> store = std::make_shared<platform::VdirEventStore>(root);
+
+    void write(const QString& relative, const QByteArray& bytes)
+    {
+        const QString path = root + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QList<platform::EventRef> eventsOn(const QDate& date)
+    {
+        return store->eventsMatching(platform::EventStore::predicateForEvents(
+            date.startOfDay().toUTC(), date.addDays(1).startOfDay().toUTC(), store->calendars(EntityType::event)));
+    }
+
+    // "title start-end" lines of a local day's events, in local time, earliest first.
+    QStringList day(int y, int m, int d)
+    {
+        auto events = eventsOn(QDate(y, m, d));
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+            return a->startDate != b->startDate ? a->startDate < b->startDate : a->title < b->title;
+        });
+        QStringList lines;
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        for (const auto& e : events) {
+            lines << e->title + QLatin1Char(' ') + e->startDate.toLocalTime().toString(format) + QLatin1Char('/')
+                    + e->endDate.toLocalTime().toString(format) + (e->isAllDay ? QStringLiteral(" all-day") : QString());
+        }
+        return lines;
+    }
+
+    std::optional<QList<platform::ReminderRef>> reminders()
+    {
+        std::optional<QList<platform::ReminderRef>> result;
+        bool called = false;
+        store->fetchReminders(platform::EventStore::predicateForReminders(std::nullopt),
+            [&](std::optional<QList<platform::ReminderRef>> found) {
+                called = true;
+                result = std::move(found);
+            });
+        testenv::scheduler().runPending();
+        EXPECT_TRUE(called);
+        return result;
+    }
+
+    int skippedLines() const
+    {
+        int count = 0;
+        for (const QString& line : testenv::logLines())
+            count += line.startsWith(QStringLiteral("EventStore: Skipped ")) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(VdirEventStoreTest, AccessFollowsTheRootFolder)
+{
+    const QString missing = root + QStringLiteral("/later/calendars");
+    auto absent = std::make_shared<platform::VdirEventStore>(missing);
+    EXPECT_EQ(absent->authorizationStatus(EntityType::event), AuthorizationStatus::notDetermined);
+    EXPECT_EQ(absent->authorizationStatus(EntityType::reminder), AuthorizationStatus::notDetermined);
+    std::optional<bool> granted;
+    absent->requestAccess(EntityType::reminder, [&](bool ok, std::optional<QString>) { granted = ok; });
+    EXPECT_FALSE(granted) << "the answer comes from the worker queue";
+    testenv::scheduler().runPending();
+    EXPECT_EQ(granted, true);
+    EXPECT_TRUE(QFileInfo(missing).isDir());
+    EXPECT_EQ(QFileInfo(missing).permissions().toInt() & 0x0077, 0) << "a created folder is private";
+    EXPECT_EQ(absent->authorizationStatus(EntityType::event), AuthorizationStatus::fullAccess);
+
+    // A root that is not a folder cannot be read, and asking again changes nothing.
+    write(QStringLiteral("plain"), "not a folder");
+    auto notAFolder = std::make_shared<platform::VdirEventStore>(root + QStringLiteral("/plain"));
+    EXPECT_EQ(notAFolder->authorizationStatus(EntityType::event), AuthorizationStatus::denied);
+    notAFolder->requestAccess(EntityType::event, [&](bool ok, std::optional<QString>) { granted = ok; });
+    testenv::scheduler().runPending();
+    EXPECT_EQ(granted, false);
+    EXPECT_EQ(notAFolder->calendars(EntityType::event).size(), 0);
+    std::optional<QList<platform::ReminderRef>> delivered{QList<platform::ReminderRef>()};
+    notAFolder->fetchReminders(platform::EventStore::predicateForReminders(std::nullopt),
+        [&](std::optional<QList<platform::ReminderRef>> found) { delivered = found; });
+    testenv::scheduler().runPending();
+    EXPECT_EQ(delivered, std::nullopt) << "a fetch that cannot read delivers nothing";
+
+    if (geteuid() != 0) {
+        const QString locked = testenv::makeTempDir(QStringLiteral("locked"));
+        ::chmod(QFile::encodeName(locked).constData(), 0);
+        EXPECT_EQ(platform::VdirEventStore(locked).authorizationStatus(EntityType::event), AuthorizationStatus::denied);
+        ::chmod(QFile::encodeName(locked).constData(), 0700);
+    }
+}
+
+TEST_F(VdirEventStoreTest, FoldersAreCalendarsWithTheirNamesAndColours)
+{
+    write(QStringLiteral("work/displayname"), "Work Things\n");
+    write(QStringLiteral("work/color"), "#FF8800\n");
+    write(QStringLiteral("home/color"), "orange");
+    write(QStringLiteral("tasks/color"), "#11223380");
+    write(QStringLiteral(".hidden/a.ics"), calendar(vevent("UID:h\r\nDTSTART:20240601T100000Z\r\n")));
+    write(QStringLiteral("stray.ics"), "a file beside the folders");
+    const auto list = store->calendars(EntityType::event);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0]->calendarIdentifier, "home");
+    EXPECT_EQ(list[0]->title, "home");
+    EXPECT_EQ(list[0]->color, QColor(0x34, 0x78, 0xF6)) << "an unreadable colour falls back to the default";
+    EXPECT_TRUE(testenv::logged("EventStore: Skipped " + root + "/home/color: not a colour \"orange\", default used"));
+    EXPECT_EQ(list[1]->calendarIdentifier, "tasks");
+    EXPECT_EQ(list[1]->color, QColor(0x11, 0x22, 0x33, 0x80));
+    EXPECT_EQ(list[2]->title, "Work Things");
+    EXPECT_EQ(list[2]->color, QColor(0xFF, 0x88, 0x00));
+
+    // The same objects while nothing changes; a new one once a file changes.
+    const auto again = store->calendars(EntityType::reminder);
+    EXPECT_EQ(again[2], list[2]);
+    write(QStringLiteral("work/color"), "#000000");
+    EXPECT_NE(store->calendars(EntityType::event)[2], list[2]);
+}
+
+TEST_F(VdirEventStoreTest, DayQueryFindsEveryEventThatOverlapsTheDay)
+{
+    write(QStringLiteral("work/color"), "#00FF00");
+    write(QStringLiteral("work/timed.ics"),
+        calendar(vevent("UID:t\r\nSUMMARY:Standup\r\nDTSTART;TZID=Europe/Berlin:20240603T093000\r\n"
+                        "DTEND;TZID=Europe/Berlin:20240603T094500\r\nLOCATION:Room 1\r\n"
+                        "DESCRIPTION:Line one\\nline two\\, with comma\r\nURL:https://example.org/meet\r\n")));
+    write(QStringLiteral("work/allday.ics"),
+        calendar(vevent("UID:a\r\nSUMMARY:Holiday\r\nDTSTART;VALUE=DATE:20240603\r\nDTEND;VALUE=DATE:20240604\r\n")));
+    write(QStringLiteral("work/trip.ics"),
+        calendar(vevent("UID:m\r\nSUMMARY:Trip\r\nDTSTART;VALUE=DATE:20240602\r\nDTEND;VALUE=DATE:20240605\r\n")));
+    write(QStringLiteral("work/night.ics"),
+        calendar(vevent("UID:n\r\nSUMMARY:Night shift\r\nDTSTART:20240602T200000Z\r\nDTEND:20240603T040000Z\r\n")));
+    write(QStringLiteral("work/ny.ics"),
+        calendar("BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\n"
+                 "TZOFFSETTO:-0400\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+                 "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+                 "DTSTART:19701101T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\n"
+                 "END:VTIMEZONE\r\n"
+            + vevent("UID:ny\r\nSUMMARY:New York call\r\nDTSTART;TZID=America/New_York:20240603T080000\r\n"
+                     "DURATION:PT1H30M\r\n")));
+    write(QStringLiteral("work/tokyo.ics"),
+        calendar(vevent("UID:tk\r\nSUMMARY:Tokyo\r\nDTSTART;TZID=Asia/Tokyo:20240603T090000\r\n"
+                        "DTEND;TZID=Asia/Tokyo:20240603T100000\r\n")));
+    write(QStringLiteral("work/windows.ics"),
+        calendar(vevent("UID:w\r\nSUMMARY:Windows zone\r\nDTSTART;TZID=GMT Standard Time:20240603T120000\r\n")));
+    write(QStringLiteral("work/ends-at-midnight.ics"),
+        calendar(vevent("UID:e\r\nSUMMARY:Before\r\nDTSTART:20240602T200000\r\nDTEND:20240603T000000\r\n")));
+    write(QStringLiteral("work/floating.ics"),
+        calendar(vevent("UID:f\r\nSUMMARY:Floating\r\nDTSTART:20240603T000000\r\n")));
+
+    EXPECT_EQ(day(2024, 6, 3), QStringList({
+        "Trip 2024-06-02 00:00:00/2024-06-04 23:59:59 all-day",
+        "Night shift 2024-06-02 22:00:00/2024-06-03 06:00:00",
+        "Floating 2024-06-03 00:00:00/2024-06-03 00:00:00",
+        "Holiday 2024-06-03 00:00:00/2024-06-03 23:59:59 all-day",
+        "Tokyo 2024-06-03 02:00:00/2024-06-03 03:00:00",
+        "Standup 2024-06-03 09:30:00/2024-06-03 09:45:00",
+        "Windows zone 2024-06-03 13:00:00/2024-06-03 13:00:00",
+        "New York call 2024-06-03 14:00:00/2024-06-03 15:30:00",
+    }));
+    EXPECT_EQ(day(2024, 6, 2), QStringList({
+        "Trip 2024-06-02 00:00:00/2024-06-04 23:59:59 all-day",
+        "Before 2024-06-02 20:00:00/2024-06-03 00:00:00",
+        "Night shift 2024-06-02 22:00:00/2024-06-03 06:00:00",
+    }));
+
+    const QDate june3(2024, 6, 3);
+    const auto events = eventsOn(june3);
+    const auto standup = std::find_if(events.begin(), events.end(), [](const auto& e) { return e->title == "Standup"; });
+    ASSERT_NE(standup, events.end());
+    EXPECT_EQ((*standup)->eventIdentifier, "t");
+    EXPECT_EQ((*standup)->location, "Room 1");
+    EXPECT_EQ((*standup)->notes, "Line one\nline two, with comma");
+    EXPECT_EQ((*standup)->URL, QUrl("https://example.org/meet"));
+    EXPECT_EQ((*standup)->calendar->color, QColor(0, 255, 0));
+    EXPECT_FALSE((*standup)->isAllDay);
+
+    // Only the calendars asked for are read.
+    EXPECT_TRUE(store->eventsMatching(platform::EventStore::predicateForEvents(
+        june3.startOfDay().toUTC(), june3.addDays(1).startOfDay().toUTC(), {})).isEmpty());
+}
+
+TEST_F(VdirEventStoreTest, RecurrenceWithExceptionsOverridesAndExtraDates)
+{
+    // Mondays at 10:00 from 6 May 2024; 20 May is cancelled, 27 May moved to Tuesday 14:00.
+    write(QStringLiteral("home/weekly.ics"),
+        calendar(vevent("UID:wk\r\nSUMMARY:Review\r\nDTSTART;TZID=Europe/Berlin:20240506T100000\r\n"
+                        "DTEND;TZID=Europe/Berlin:20240506T110000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"
+                        "EXDATE;TZID=Europe/Berlin:20240520T100000\r\n"
+                        "RDATE;TZID=Europe/Berlin:20240608T090000\r\n")
+            + vevent("UID:wk\r\nSUMMARY:Review (moved)\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240527T100000\r\n"
+                     "DTSTART;TZID=Europe/Berlin:20240528T140000\r\nDTEND;TZID=Europe/Berlin:20240528T150000\r\n")));
+    const struct {
+        QDate date;
+        QStringList events;
+    } cases[] = {
+        {{2024, 5, 6}, {"Review 2024-05-06 10:00:00/2024-05-06 11:00:00"}},
+        {{2024, 5, 13}, {"Review 2024-05-13 10:00:00/2024-05-13 11:00:00"}},
+        {{2024, 5, 20}, {}},
+        {{2024, 5, 27}, {}},
+        {{2024, 5, 28}, {"Review (moved) 2024-05-28 14:00:00/2024-05-28 15:00:00"}},
+        {{2024, 6, 8}, {"Review 2024-06-08 09:00:00/2024-06-08 10:00:00"}},
+        {{2024, 5, 5}, {}},
+        {{2031, 3, 3}, {"Review 2031-03-03 10:00:00/2031-03-03 11:00:00"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(day(c.date.year(), c.date.month(), c.date.day()), c.events) << c.date.toString().toStdString();
+}
+
+TEST_F(VdirEventStoreTest, RecurrenceKeepsTheWallClockAcrossClockChanges)
+{
+    write(QStringLiteral("home/daily.ics"),
+        calendar(vevent("UID:d\r\nSUMMARY:Daily\r\nDTSTART;TZID=Europe/Berlin:20240301T090000\r\n"
+                        "DTEND;TZID=Europe/Berlin:20240301T093000\r\nRRULE:FREQ=DAILY;UNTIL=20240401T070000Z\r\n")));
+    write(QStringLiteral("home/edges.ics"),
+        calendar(vevent("UID:e1\r\nSUMMARY:Early\r\nDTSTART:20240330T233000Z\r\n")
+            + vevent("UID:e2\r\nSUMMARY:Late\r\nDTSTART:20240331T213000Z\r\n")
+            + vevent("UID:e3\r\nSUMMARY:Gap\r\nDTSTART;TZID=Europe/Berlin:20240331T023000\r\n")
+            + vevent("UID:e4\r\nSUMMARY:Next day\r\nDTSTART:20240331T220000Z\r\n")));
+    // The 23-hour day holds 00:30 and 23:30 but not the next day's midnight.
+    EXPECT_EQ(day(2024, 3, 31), QStringList({
+        "Early 2024-03-31 00:30:00/2024-03-31 00:30:00",
+        "Gap 2024-03-31 03:30:00/2024-03-31 03:30:00",
+        "Daily 2024-03-31 09:00:00/2024-03-31 09:30:00",
+        "Late 2024-03-31 23:30:00/2024-03-31 23:30:00",
+    }));
+    EXPECT_EQ(day(2024, 3, 30), QStringList({"Daily 2024-03-30 09:00:00/2024-03-30 09:30:00"}));
+    EXPECT_EQ(day(2024, 4, 1), QStringList({"Next day 2024-04-01 00:00:00/2024-04-01 00:00:00",
+                                   "Daily 2024-04-01 09:00:00/2024-04-01 09:30:00"}));
+    EXPECT_EQ(day(2024, 4, 2), QStringList()) << "UNTIL ends the series";
+
+    // An all-day event on the 25-hour day lasts the whole day.
+    write(QStringLiteral("home/autumn.ics"),
+        calendar(vevent("UID:au\r\nSUMMARY:Autumn\r\nDTSTART;VALUE=DATE:20241027\r\n")));
+    EXPECT_EQ(day(2024, 10, 27), QStringList({"Autumn 2024-10-27 00:00:00/2024-10-27 23:59:59 all-day"}));
+}
+
+TEST_F(VdirEventStoreTest, EndlessAndRunawayRulesExpandOnlyTheRangeAsked)
+{
+    write(QStringLiteral("home/forever.ics"),
+        calendar(vevent("UID:f\r\nSUMMARY:Forever\r\nDTSTART:19900101T080000Z\r\nRRULE:FREQ=DAILY\r\n")
+            + vevent("UID:c\r\nSUMMARY:Counted\r\nDTSTART;VALUE=DATE:20000101\r\nRRULE:FREQ=YEARLY;COUNT=30\r\n")
+            + vevent("UID:s\r\nSUMMARY:Seconds\r\nDTSTART:20240101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")
+            + vevent("UID:n\r\nSUMMARY:Never\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\n")
+            + vevent("UID:x\r\nSUMMARY:Impossible\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n")));
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList june = day(2024, 6, 1);
+    EXPECT_LT(timer.elapsed(), 20000) << "no rule may stall the query";
+    EXPECT_TRUE(june.contains("Forever 2024-06-01 10:00:00/2024-06-01 10:00:00"));
+    EXPECT_TRUE(june.filter("Counted").isEmpty());
+    EXPECT_EQ(june.filter("Seconds").size(), 2000) << "a runaway rule is cut short";
+    EXPECT_TRUE(june.filter("Never").isEmpty());
+    EXPECT_TRUE(testenv::logged("EventStore: " + root + "/home/forever.ics: repeat rule of \"Never\" cannot be expanded, only its first occurrence is kept"));
+    EXPECT_TRUE(testenv::logged("EventStore: " + root + "/home/forever.ics: repeating event with too many occurrences, cut short"));
+    EXPECT_EQ(day(2029, 1, 1).filter("Counted"), QStringList({"Counted 2029-01-01 00:00:00/2029-01-01 23:59:59 all-day"}));
+    EXPECT_TRUE(day(2030, 1, 1).filter("Counted").isEmpty());
+    EXPECT_EQ(day(2024, 1, 1).filter("Never").size(), 1) << "the first occurrence stays";
+}
+
+TEST_F(VdirEventStoreTest, ToDosBecomeRemindersWithTheirDueParts)
+{
+    write(QStringLiteral("tasks/a.ics"),
+        calendar("BEGIN:VTODO\r\nUID:date\r\nSUMMARY:Pay rent\r\nDUE;VALUE=DATE:20240605\r\nPRIORITY:1\r\n"
+                 "DESCRIPTION:Before noon\r\nEND:VTODO\r\n"));
+    write(QStringLiteral("tasks/b.ics"),
+        calendar("BEGIN:VTODO\r\nUID:time\r\nSUMMARY:Call\r\nDUE;TZID=America/New_York:20240604T170000\r\n"
+                 "PRIORITY:5\r\nEND:VTODO\r\n"));
+    write(QStringLiteral("tasks/c.ics"),
+        calendar("BEGIN:VTODO\r\nUID:done\r\nSUMMARY:Done\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n"
+                 "BEGIN:VTODO\r\nUID:done2\r\nSUMMARY:Done too\r\nCOMPLETED:20240601T100000Z\r\nEND:VTODO\r\n"));
+    write(QStringLiteral("tasks/d.ics"),
+        calendar("BEGIN:VTODO\r\nUID:open\r\nSUMMARY:Someday\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n"
+                 "BEGIN:VTODO\r\nUID:utc\r\nSUMMARY:Utc\r\nDUE:20240604T080000Z\r\nPRIORITY:12\r\nEND:VTODO\r\n"));
+    const auto found = reminders();
+    ASSERT_TRUE(found);
+    QHash<QString, platform::ReminderRef> byId;
+    for (const auto& r : *found)
+        byId.insert(r->calendarItemIdentifier, r);
+    ASSERT_EQ(byId.size(), 6);
+
+    const auto& rent = byId["date"];
+    EXPECT_EQ(rent->title, "Pay rent");
+    EXPECT_EQ(rent->notes, "Before noon");
+    EXPECT_EQ(rent->priority, 1);
+    EXPECT_FALSE(rent->isCompleted);
+    ASSERT_TRUE(rent->dueDateComponents);
+    EXPECT_EQ(rent->dueDateComponents->day, 5);
+    EXPECT_FALSE(rent->dueDateComponents->hour) << "a date-only due date has no time of day";
+    EXPECT_FALSE(rent->dueDateComponents->minute);
+    EXPECT_EQ(rent->dueDateComponents->date(), QDateTime(QDate(2024, 6, 5), QTime(0, 0), Qt::LocalTime).toUTC());
+    EXPECT_EQ(rent->calendar->calendarIdentifier, "tasks");
+
+    const auto& call = byId["time"];
+    EXPECT_EQ(call->priority, 5);
+    EXPECT_EQ(call->dueDateComponents->hour, 17);
+    EXPECT_EQ(call->dueDateComponents->minute, 0);
+    EXPECT_EQ(call->dueDateComponents->timeZone, QTimeZone("America/New_York"));
+    EXPECT_EQ(call->dueDateComponents->date(), QDateTime(QDate(2024, 6, 4), QTime(21, 0), Qt::UTC));
+    EXPECT_EQ(byId["utc"]->dueDateComponents->date(), QDateTime(QDate(2024, 6, 4), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(byId["utc"]->priority, 0) << "a priority outside 0 to 9 means none";
+
+    EXPECT_TRUE(byId["done"]->isCompleted);
+    EXPECT_TRUE(byId["done2"]->isCompleted);
+    EXPECT_FALSE(byId["open"]->isCompleted);
+    EXPECT_FALSE(byId["open"]->dueDateComponents);
+}
+
+TEST_F(VdirEventStoreTest, BadFilesAreSkippedWithOneLineEachAndTheRestIsKept)
+{
+    const QByteArray good = calendar(vevent("UID:g\r\nSUMMARY:Good\r\nDTSTART:20240601T100000Z\r\n"));
+    write(QStringLiteral("cal/good.ics"), good);
+    write(QStringLiteral("cal/garbage.ics"), "this is not a calendar\r\n\x01\x02\x03");
+    write(QStringLiteral("cal/truncated.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2024");
+    write(QStringLiteral("cal/journal.ics"), calendar("BEGIN:VJOURNAL\r\nUID:j\r\nSUMMARY:Diary\r\nEND:VJOURNAL\r\n"));
+    write(QStringLiteral("cal/nostart.ics"), calendar(vevent("UID:n\r\nSUMMARY:No start\r\n")));
+    write(QStringLiteral("cal/mixed.ics"),
+        calendar(vevent("UID:m1\r\nSUMMARY:Kept\r\nDTSTART:20240601T110000Z\r\n") + vevent("UID:m2\r\nSUMMARY:Lost\r\n")));
+    write(QStringLiteral("cal/zone.ics"),
+        calendar(vevent("UID:z\r\nSUMMARY:Unknown zone\r\nDTSTART;TZID=Mars/Olympus_Mons:20240601T150000\r\n")
+            + vevent("UID:z2\r\nSUMMARY:Path zone\r\nDTSTART;TZID=../../../../dev/zero:20240601T160000\r\n")));
+    write(QStringLiteral("cal/latin1.ics"),
+        calendar(vevent("UID:l\r\nSUMMARY:Caf\xe9\r\nDTSTART:20240601T120000Z\r\nDESCRIPTION:cr\xe8me br\xfbl\xe9\r\n")));
+    write(QStringLiteral("cal/big.ics"),
+        calendar(vevent("UID:b\r\nSUMMARY:Big\r\nDTSTART:20240601T130000Z\r\nDESCRIPTION:" + QByteArray(10 * 1000 * 1000, 'x')
+            + "\r\n")));
+    write(QStringLiteral("cal/huge.ics"), QByteArray(platform::VdirEventStore::maxFileSize + 1, 'x'));
+    write(QStringLiteral("cal/notes.txt"), "ignored");
+    ::symlink("loop.ics", QFile::encodeName(root + "/cal/loop.ics").constData());
+    ::symlink("nowhere.ics", QFile::encodeName(root + "/cal/dangling.ics").constData());
+    ::mkfifo(QFile::encodeName(root + "/cal/pipe.ics").constData(), 0600);
+    QDir().mkpath(root + "/cal/folder.ics");
+    ::symlink("loopdir", QFile::encodeName(root + "/loopdir").constData());
+    ::symlink(".", QFile::encodeName(root + "/self").constData());
+    ::symlink("cal", QFile::encodeName(root + "/zalias").constData());
+
+    const QStringList events = day(2024, 6, 1);
+    EXPECT_EQ(events, QStringList({
+        "Good 2024-06-01 12:00:00/2024-06-01 12:00:00",
+        "Kept 2024-06-01 13:00:00/2024-06-01 13:00:00",
+        "Café 2024-06-01 14:00:00/2024-06-01 14:00:00",
+        "Big 2024-06-01 15:00:00/2024-06-01 15:00:00",
+        "Unknown zone 2024-06-01 15:00:00/2024-06-01 15:00:00",
+        "Path zone 2024-06-01 16:00:00/2024-06-01 16:00:00",
+    }));
+    const QString cal = root + "/cal/";
+    for (const QString& line : {
+             "EventStore: Skipped " + cal + "garbage.ics: not an iCalendar file",
+             "EventStore: Skipped " + cal + "truncated.ics: not an iCalendar file",
+             "EventStore: Skipped " + cal + "journal.ics: no event or to-do",
+             "EventStore: Skipped " + cal + "nostart.ics: no event with a start",
+             "EventStore: Skipped " + cal + "huge.ics: larger than 16 MB",
+             "EventStore: Skipped " + cal + "loop.ics: Too many levels of symbolic links",
+             "EventStore: Skipped " + cal + "dangling.ics: No such file or directory",
+             "EventStore: Skipped " + cal + "pipe.ics: not a regular file",
+             "EventStore: Skipped " + cal + "folder.ics: not a regular file",
+             "EventStore: Skipped " + root + "/loopdir: Too many levels of symbolic links",
+             "EventStore: Skipped " + root + "/self: the same folder as another calendar",
+             "EventStore: Skipped " + root + "/zalias: the same folder as another calendar",
+             "EventStore: " + cal + "mixed.ics: 1 event(s) without a start left out",
+             "EventStore: " + cal + "zone.ics: unknown time zone \"Mars/Olympus_Mons\", read as local time",
+             "EventStore: " + cal + "zone.ics: unknown time zone \"../../../../dev/zero\", read as local time",
+         })
+        EXPECT_TRUE(testenv::logged(line)) << line.toStdString();
+    EXPECT_EQ(skippedLines(), 12);
+
+    // Read once: a second query reads and logs nothing again.
+    testenv::clearLog();
+    EXPECT_EQ(day(2024, 6, 1), events);
+    EXPECT_TRUE(testenv::logLines().isEmpty()) << testenv::logLines().join('\n').toStdString();
+
+    const auto found = eventsOn(QDate(2024, 6, 1));
+    for (const auto& e : found) {
+        if (e->title == QString::fromUtf8("Café")) {
+            EXPECT_EQ(e->notes, QString::fromUtf8("crème brûlé"));
+        } else if (e->title == "Big") {
+            EXPECT_EQ(e->notes->size(), 10 * 1000 * 1000);
+        }
+    }
+
+    if (geteuid() != 0) {
+        write(QStringLiteral("locked/a.ics"), good);
+        ::chmod(QFile::encodeName(root + "/locked").constData(), 0);
+        EXPECT_EQ(day(2024, 6, 1), events);
+        EXPECT_TRUE(testenv::logged("EventStore: Skipped " + root + "/locked: Permission denied"));
+        ::chmod(QFile::encodeName(root + "/locked").constData(), 0700);
+    }
+}
+
+TEST_F(VdirEventStoreTest, ChangesOnDiskReachTheNextQuery)
+{
+    write(QStringLiteral("cal/a.ics"), calendar(vevent("UID:a\r\nSUMMARY:First\r\nDTSTART:20240601T100000Z\r\n")));
+    EXPECT_EQ(day(2024, 6, 1), QStringList({"First 2024-06-01 12:00:00/2024-06-01 12:00:00"}));
+    write(QStringLiteral("cal/a.ics"),
+        calendar(vevent("UID:a\r\nSUMMARY:Renamed and longer\r\nDTSTART:20240601T100000Z\r\n")));
+    write(QStringLiteral("cal/b.ics"), "broken");
+    EXPECT_EQ(day(2024, 6, 1), QStringList({"Renamed and longer 2024-06-01 12:00:00/2024-06-01 12:00:00"}));
+    QFile::remove(root + "/cal/a.ics");
+    write(QStringLiteral("cal/b.ics"), calendar(vevent("UID:b\r\nSUMMARY:Mended\r\nDTSTART:20240601T100000Z\r\n")));
+    EXPECT_EQ(day(2024, 6, 1), QStringList({"Mended 2024-06-01 12:00:00/2024-06-01 12:00:00"}));
+    // Times without a zone follow the local zone when it changes.
+    write(QStringLiteral("cal/b.ics"), calendar(vevent("UID:b\r\nSUMMARY:Floating\r\nDTSTART:20240601T100000\r\n")));
+    EXPECT_EQ(day(2024, 6, 1), QStringList({"Floating 2024-06-01 10:00:00/2024-06-01 10:00:00"}));
+    LocalZone tokyo("Asia/Tokyo");
+    EXPECT_EQ(day(2024, 6, 1), QStringList({"Floating 2024-06-01 10:00:00/2024-06-01 10:00:00"}));
+}
+
+} // namespace
