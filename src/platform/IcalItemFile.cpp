@@ -1,6 +1,8 @@
 #include "platform/IcalItemFile.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <libical/ical.h>
@@ -17,6 +19,7 @@ constexpr qint64 kDay = 86400;
 constexpr int kMaxSteps = 100000;
 constexpr int kMaxOccurrences = 2000;
 constexpr int kMaxListed = 10000;
+constexpr int kMaxDays = 36525;
 
 using Zone = IcalItemFile::Zone;
 
@@ -441,21 +444,24 @@ Length lengthOf(Reader& reader, icalcomponent* component, const Reader::Time& st
     Length length;
     if (const auto end = reader.timeOf(component, ICAL_DTEND_PROPERTY)) {
         if (start.wall.is_date)
-            length.days = static_cast<int>(std::max<qint64>(dateOf(start.wall).daysTo(dateOf(end->wall)), 1));
+            length.days = static_cast<int>(std::clamp<qint64>(dateOf(start.wall).daysTo(dateOf(end->wall)), 1, kMaxDays));
         else
-            length.seconds = std::max<qint64>(startInstant.secsTo(instantOf(end->wall, end->zone)), 0);
+            length.seconds = std::clamp<qint64>(startInstant.secsTo(instantOf(end->wall, end->zone)), 0, qint64(kMaxDays) * kDay);
         return length;
     }
     if (icalproperty* property = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype duration = icalproperty_get_duration(property);
         if (!icaldurationtype_is_bad_duration(duration) && !duration.is_neg) {
-            length.days = static_cast<int>(duration.weeks * 7 + duration.days);
+            length.days = static_cast<int>(std::min<qint64>(qint64(duration.weeks) * 7 + duration.days, kMaxDays));
             if (!start.wall.is_date)
-                length.seconds = duration.hours * 3600 + duration.minutes * 60 + duration.seconds;
+                length.seconds = qint64(duration.hours) * 3600 + qint64(duration.minutes) * 60 + duration.seconds;
         }
     }
     if (start.wall.is_date)
         length.days = std::max(length.days, 1);
+    // Nothing lasts a century; an absurd length must not make every day's query expand it.
+    length.days = std::min(length.days, kMaxDays);
+    length.seconds = std::min<qint64>(length.seconds, qint64(kMaxDays) * kDay);
     return length;
 }
 

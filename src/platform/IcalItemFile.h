@@ -3,8 +3,6 @@
 #include "platform/EventStore.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -46,9 +44,9 @@ public:
         _icaltimezone* file = nullptr;
         QTimeZone named;
     };
-    struct Series;
 
 private:
+    struct Series;
     IcalItemFile() = default;
 
     icalcomponent_impl* root_ = nullptr; // keeps the file's VTIMEZONEs alive
