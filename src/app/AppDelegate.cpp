@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/NotchWindow.h"
-#include "ui/TextField.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -57,25 +56,9 @@ void AppDelegate::createMainMenu()
 
 void AppDelegate::sendAction(const QString& action)
 {
-    if (ui::TextField* field = ui::TextField::focusedField()) {
-        if (action == QLatin1String("undo:"))
-            field->undo();
-        else if (action == QLatin1String("redo:"))
-            field->redo();
-        else if (action == QLatin1String("cut:"))
-            field->cut();
-        else if (action == QLatin1String("copy:"))
-            field->copy();
-        else if (action == QLatin1String("paste:"))
-            field->paste();
-        else if (action == QLatin1String("selectAll:"))
-            field->selectAll();
-        return;
-    }
+    // The menu's shortcuts work in the panel's window; it hands the action to what has the keyboard there.
     if (!window_)
         return;
-    if (action == QLatin1String("undo:"))
-        window_->undoManager().undo();
-    else if (action == QLatin1String("redo:"))
-        window_->undoManager().redo();
+    const QByteArray slot = action.left(action.size() - 1).toLatin1();
+    QMetaObject::invokeMethod(window_.get(), slot.constData());
 }

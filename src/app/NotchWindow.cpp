@@ -5,7 +5,12 @@
 #include "platform/Scheduler.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
+#include "panel/NotchBody.h"
+#include "panel/NotchRow.h"
+#include "panel/NotchView.h"
+#include "panel/PanelContent.h"
 #include "panel/VisualEffectView.h"
+#include "platform/QtInputEvents.h"
 #include "ui/TextField.h"
 
 #include <QCloseEvent>
@@ -25,7 +30,7 @@ QString frameText(const QRectF& r)
 
 } // namespace
 
-NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this)), root_(new QGraphicsWidget)
+NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this)), root_(new NotchView)
 {
     setObjectName(QStringLiteral("NotchWindow"));
     // A borderless panel above other windows that does not take the keyboard on its own.
@@ -46,9 +51,14 @@ NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this
     setScene(scene_);
     setSceneRect(0, 0, width, height);
 
-    root_->setObjectName(QStringLiteral("NotchView"));
     scene_->addItem(root_);
     root_->setGeometry(0, 0, width, height);
+    // The services come with the root view's first installation, then its body.
+    root_->installServices();
+    body_ = new NotchBody(*root_);
+    body_->row()->content()->setUndoManager(&undoManager_);
+    connect(body_, &NotchBody::panelAreaChanged, this, [this] { setPanelArea(body_->hitArea(), body_->outline()); });
+    input_ = new platform::QtInputEvents(this, viewport(), this);
 
     ui::TextField::setKeyboardRequestHandler([this](bool wantsKeyboard) { keyboardRequest(wantsKeyboard); });
 
@@ -59,9 +69,10 @@ NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this
     VisualEffectView::setBehindWindowBlur(system.offersBlurBehind());
 
     updateFrame();
-    applyShape();
+    setPanelArea(body_->hitArea(), body_->outline());
     show();
     raise();
+    root_->appear();
 
     connect(&platform::get<platform::Screens>(), &platform::Screens::changed, this, &NotchWindow::screenParametersChanged);
 }
@@ -147,6 +158,46 @@ void NotchWindow::keyboardRequest(bool wantsKeyboard)
         system.takeFocus(windowHandle());
     else
         system.releaseFocus(windowHandle());
+}
+
+void NotchWindow::undo()
+{
+    if (ui::TextField* field = ui::TextField::focusedField())
+        field->undo();
+    else
+        undoManager_.undo();
+}
+
+void NotchWindow::redo()
+{
+    if (ui::TextField* field = ui::TextField::focusedField())
+        field->redo();
+    else
+        undoManager_.redo();
+}
+
+void NotchWindow::cut()
+{
+    if (ui::TextField* field = ui::TextField::focusedField())
+        field->cut();
+}
+
+void NotchWindow::copy()
+{
+    if (ui::TextField* field = ui::TextField::focusedField())
+        field->copy();
+}
+
+void NotchWindow::paste()
+{
+    if (ui::TextField* field = ui::TextField::focusedField())
+        field->paste();
+}
+
+void NotchWindow::selectAll()
+{
+    if (ui::TextField* field = ui::TextField::focusedField())
+        field->selectAll();
 }
 
 void NotchWindow::closeEvent(QCloseEvent* event)

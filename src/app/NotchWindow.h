@@ -6,7 +6,11 @@
 #include <QPainterPath>
 #include <QRegion>
 
-class QGraphicsWidget;
+class NotchBody;
+class NotchView;
+namespace platform {
+class QtInputEvents;
+}
 
 // The one panel window: frameless, translucent, shadowless, 1000 x 800
 // points, top-centred on the built-in display, showing the scene whose root
@@ -31,9 +35,20 @@ public:
     void setPanelArea(const QRegion& hitArea, const QPainterPath& outline);
     const QRegion& hitArea() const { return hitArea_; }
 
-    QGraphicsWidget* rootView() const { return root_; }
+    NotchView* rootView() const { return root_; }
+    NotchBody* body() const { return body_; }
     // The undo manager the Edit menu's Undo and Redo drive outside text fields.
     platform::UndoManager& undoManager() { return undoManager_; }
+
+public Q_SLOTS:
+    // The edit actions of whatever has the keyboard (a command without a
+    // target reaches these): the focused text field, else the undo manager.
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -45,7 +60,9 @@ private:
     void keyboardRequest(bool wantsKeyboard);
 
     QGraphicsScene* scene_;
-    QGraphicsWidget* root_;
+    NotchView* root_;
+    NotchBody* body_ = nullptr;
+    platform::QtInputEvents* input_ = nullptr;
     platform::UndoManager undoManager_;
     QRegion hitArea_;
     QPainterPath outline_;

@@ -1,6 +1,7 @@
 #include "platform/QtScheduler.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -53,7 +54,13 @@ TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
         });
         {
             std::lock_guard lock(state->mutex);
-            state->onCancel = [timer]() { QMetaObject::invokeMethod(timer, &QObject::deleteLater, Qt::QueuedConnection); };
+            // A one-shot timer deletes itself once it has fired; a later cancel must not reach it.
+            state->onCancel = [timer = QPointer<QTimer>(timer)]() {
+                onMainThread([timer]() {
+                    if (timer)
+                        timer->deleteLater();
+                });
+            };
         }
         // A cancel from another thread may have slipped in before onCancel was set.
         if (state->cancelled) {

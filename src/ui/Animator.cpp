@@ -73,10 +73,22 @@ void Animator::tick()
             running_.erase(std::remove(running_.begin(), running_.end(), value), running_.end());
     }
     ticking_ = false;
+    std::vector<std::function<void()>> steps;
+    steps.swap(afterFrame_);
+    for (const auto& step : steps)
+        step();
     if (running_.empty()) {
         clock_.cancel();
         clock_ = {};
     }
+}
+
+void Animator::afterFrame(std::function<void()> step)
+{
+    if (ticking_)
+        afterFrame_.push_back(std::move(step));
+    else
+        step();
 }
 
 void Animator::finishAll()

@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
     void tick();
     // Lands every running animation on its target.
     void finishAll();
+    // Runs once the frame under way has moved every value (at once outside a frame),
+    // so a view that follows several values lays out once per frame.
+    void afterFrame(std::function<void()> step);
+    bool isTicking() const { return ticking_; }
     int runningCount() const { return static_cast<int>(running_.size()); }
 
     static constexpr double frameInterval = 1.0 / 60.0;
@@ -38,6 +43,7 @@ private:
     void ensureClock();
 
     std::vector<AnimatedValue*> running_;
+    std::vector<std::function<void()>> afterFrame_;
     platform::TimerHandle clock_;
     std::weak_ptr<platform::Scheduler> clockScheduler_;
     bool enabled_ = true;

@@ -1,5 +1,6 @@
 #include "ui/View.h"
 
+#include <QGraphicsSceneMouseEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -207,6 +208,56 @@ QPainterPath View::shape() const
     if (clip_)
         return clip_(rect());
     return QGraphicsWidget::shape();
+}
+
+void View::setOnHover(std::function<void(bool)> onHover)
+{
+    onHover_ = std::move(onHover);
+    setAcceptHoverEvents(static_cast<bool>(onHover_));
+}
+
+void View::setOnTap(std::function<void()> onTap)
+{
+    onTap_ = std::move(onTap);
+}
+
+void View::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+    QGraphicsWidget::hoverEnterEvent(event);
+    if (hovered_)
+        return;
+    hovered_ = true;
+    if (const auto onHover = onHover_)
+        onHover(true);
+}
+
+void View::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+    QGraphicsWidget::hoverLeaveEvent(event);
+    if (!hovered_)
+        return;
+    hovered_ = false;
+    if (const auto onHover = onHover_)
+        onHover(false);
+}
+
+void View::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (onTap_ && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QGraphicsWidget::mousePressEvent(event);
+}
+
+void View::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+        const auto onTap = onTap_;
+        onTap();
+        return;
+    }
+    QGraphicsWidget::mouseReleaseEvent(event);
 }
 
 void View::setLeaving(bool leaving)

@@ -69,6 +69,12 @@ public:
     void clipShapeChanged();
     QPainterPath shape() const override;
 
+    // .onHover and .onTapGesture: the pointer entering (true) or leaving
+    // (false) the view's hit area, and a click in it.
+    void setOnHover(std::function<void(bool)> onHover);
+    void setOnTap(std::function<void()> onTap);
+    bool isHovered() const { return hovered_; }
+
     // A view on its way out (removal transition) keeps its place on screen
     // but no longer takes room in its parent's layout.
     void setLeaving(bool leaving);
@@ -117,6 +123,10 @@ protected:
 
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF& constraint = QSizeF()) const override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
     // Places a child of the given size in a rectangle by an alignment.
     static QRectF aligned(const QSizeF& size, const QRectF& in, Qt::Alignment alignment);
@@ -148,6 +158,9 @@ private:
     std::vector<Overlay> overlays_;
 
     PathFunction clip_;
+    std::function<void(bool)> onHover_;
+    std::function<void()> onTap_;
+    bool hovered_ = false;
     QPointF scale_{1, 1};
     QPointF scaleAnchor_{0.5, 0.5};
     QPointF offset_;

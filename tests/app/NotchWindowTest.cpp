@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/NotchWindow.h"
+#include "panel/NotchView.h"
 #include "ui/TextField.h"
 
 #include <QAction>
@@ -49,7 +50,7 @@ TEST(NotchWindow, PlacementTopCentresOnTheBuiltInElseTheMainElseTheFirstScreen)
         testenv::clearLog();
         NotchWindow window;
         EXPECT_EQ(window.geometry(), c.frame) << c.what;
-        EXPECT_EQ(testenv::logLines(), QStringList{QString::fromLatin1(c.line)}) << c.what;
+        EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Notch Frame")), QStringList{QString::fromLatin1(c.line)}) << c.what;
     }
 }
 
@@ -61,7 +62,7 @@ TEST(NotchWindow, FollowsScreenChangesOnTheNextTurnAndWaitsWhenThereIsNoScreen)
 
     testenv::screens().set({});
     testenv::scheduler().runPending();
-    EXPECT_TRUE(testenv::logLines().isEmpty()) << "no screen: stays where it is";
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Notch Frame")).isEmpty()) << "no screen: stays where it is";
     EXPECT_EQ(window.geometry(), QRect(256, 0, 1000, 800));
 
     testenv::screens().set({{"DELL U2720Q", {0, 0, 2560, 1440}, true}});

@@ -113,3 +113,17 @@ TEST(QtScheduler, AfterAsyncEveryAndBackgroundReachTheMainThread)
     QTest::qWait(30);
     EXPECT_EQ(ticks, 3);
 }
+
+TEST(QtScheduler, CancellingAOneShotThatAlreadyRanIsHarmless)
+{
+    // The panel cancels its pending collapse on every hover, also after the collapse has run.
+    platform::QtScheduler s;
+    bool ran = false;
+    platform::TimerHandle handle = s.after(0.001, [&] { ran = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(10);
+    handle.cancel();
+    QTest::qWait(10);
+    EXPECT_FALSE(handle.isActive());
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs the panel on a virtual 1512 x 982 screen with a compositor, moves the
+# pointer and presses keys as a user would, and saves a screenshot of each
+# step into shots/ (or $SHOTS_DIR). Preferences start from their defaults in
+# a private home folder. Needs Xvfb, xcompmgr, xdotool and ImageMagick's import.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+app=${ZORIM_APP:-./build/app/zorim}
+out=${SHOTS_DIR:-shots}
+mkdir -p "$out"
+work=$(mktemp -d)
+export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_DATA_HOME=$work/.local/share XDG_CACHE_HOME=$work/.cache
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display: the server writes the number it took.
+Xvfb -displayfd 1 -screen 0 1512x982x24 -nolisten tcp > "$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+number=$(head -n1 "$work/display")
+[ -n "$number" ] || { echo "shots: the virtual screen did not start" >&2; exit 1; }
+export DISPLAY=":$number"
+unset QT_QPA_PLATFORM
+
+xcompmgr >/dev/null 2>&1 &
+pids+=($!)
+# A light desktop, so the dark panel shows its outline.
+xsetroot -solid '#9aa7b8' 2>/dev/null || true
+
+"$app" > "$work/app.log" 2>&1 &
+pids+=($!)
+sleep 2
+
+shot() {
+    sleep "${2:-0.8}"
+    import -window root "$out/$1.png"
+    echo "shots: $out/$1.png"
+}
+
+xdotool mousemove 60 600
+shot 01-rest
+xdotool mousemove 756 25
+shot 02-hover-expanded
+xdotool mousemove 756 2
+shot 03-top-strip-search-bar
+xdotool key ctrl+equal ctrl+equal
+shot 04-zoomed-in
+xdotool key ctrl+0 ctrl+minus ctrl+minus
+shot 05-zoomed-out
+xdotool key ctrl+0
+xdotool mousemove 60 600
+shot 06-collapsed-again 1.2
+xdotool mousemove 756 25
+sleep 0.12
+shot 07-mid-spring 0
+xdotool mousemove 640 20
+shot 08-left-ear-none
+
+echo "shots: log"
+sed 's/^/  /' "$work/app.log"

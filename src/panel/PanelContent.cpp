@@ -1,0 +1,273 @@
+#include "panel/PanelContent.h"
+
+#include "box/BoxView.h"
+#include "calendar/CalendarView.h"
+#include "camera/MirrorView.h"
+#include "clock/ClockManager.h"
+#include "clock/ClockView.h"
+#include "clock/MiniTimerRow.h"
+#include "controlcenter/ControlCenterView.h"
+#include "dictation/SpeechManager.h"
+#include "home/NotchSearchLayout.h"
+#include "media/NowPlayingView.h"
+#include "panel/DictationOverlay.h"
+#include "panel/HUDBar.h"
+#include "panel/NotchView.h"
+#include "panel/ScrollGestureView.h"
+#include "panel/StatusDots.h"
+#include "panel/TopButtonBar.h"
+#include "panel/VisualEffectView.h"
+#include "settings/SettingsManager.h"
+#include "settingspanel/SettingsView.h"
+#include "status/HardwareMonitor.h"
+#include "ui/Button.h"
+#include "ui/Colors.h"
+#include "ui/Shape.h"
+#include "ui/Symbol.h"
+#include "ui/Transition.h"
+
+using ui::Animation;
+using ui::Transition;
+
+PanelContent::PanelContent(NotchView& root, QGraphicsItem* parent)
+    : ui::ZStack(Qt::AlignTop, parent), root_(root), background_(new VisualEffectView), compact_(new ui::ZStack(Qt::AlignTop)),
+      tabs_(new ui::ZStack(Qt::AlignTop)),
+      buttons_(new TopButtonBar([&root] { root.closeButton(); }, [&root] { root.settingsButton(); }))
+{
+    setObjectName(QStringLiteral("PanelContent"));
+    setFrameAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    setClipped(true);
+
+    // The blurred background, clipped to the outline, with a soft shadow.
+    background_->setObjectName(QStringLiteral("PanelContent.background"));
+    background_->setOpacity(0.95);
+    background_->setOutline([this](const QRectF& r) { return shape_.path(r); });
+    background_->setShadow(ui::Shadow(QColor(0, 0, 0, 84), 10));
+    setBackground(background_);
+
+    compact_->setObjectName(QStringLiteral("PanelContent.compact"));
+    compact_->setFlexible(true, true);
+    tabs_->setObjectName(QStringLiteral("PanelContent.tabs"));
+    tabs_->setFlexible(true, true);
+    buttons_->setFlexible(true, true);
+    addSubview(compact_);
+    addSubview(tabs_);
+    addSubview(buttons_);
+
+    setFrame(shape_.width, shape_.centerHeight);
+    connect(&root.clockManager(), &ClockManager::changed, this, &PanelContent::refreshCompact);
+    connect(&root.speechManager(), &SpeechManager::changed, this, &PanelContent::refreshCompact);
+}
+
+PanelContent::~PanelContent() = default;
+
+QString PanelContent::tabName(Tab tab)
+{
+    static const char* const names[] = {"none", "settings", "controlCenter", "calendar", "clock", "box", "mirror", "hudBar",
+        "player", "home"};
+    return QString::fromLatin1(names[static_cast<int>(tab)]);
+}
+
+PanelContent::Tab PanelContent::route(const NotchView& root, bool panelExpanded, bool hudVisible)
+{
+    if (root.showSettings())
+        return Tab::settings;
+    if (root.showControlCenter())
+        return Tab::controlCenter;
+    if (root.showCalendar())
+        return Tab::calendar;
+    if (root.showClock())
+        return Tab::clock;
+    if (root.showBox())
+        return Tab::box;
+    if (root.showMirror())
+        return Tab::mirror;
+    if (hudVisible) {
+        const SettingsManager& settings = root.settingsManager();
+        const HardwareMonitor& hud = root.hardwareMonitor();
+        const bool enabled = (hud.hudType() == HardwareMonitor::HUDType::volume && settings.enableHUDVolume())
+            || (hud.hudType() == HardwareMonitor::HUDType::brightness && settings.enableHUDBrightness())
+            || (hud.hudType() == HardwareMonitor::HUDType::keyboard && settings.enableHUDKeyboard());
+        if (enabled)
+            return Tab::hudBar;
+    }
+    if (panelExpanded && root.showFullPlayer())
+        return Tab::player;
+    if (panelExpanded)
+        return Tab::home;
+    return Tab::none;
+}
+
+void PanelContent::setShape(const NotchShape& shape)
+{
+    if (shape == shape_)
+        return;
+    ui::View::Batch batch;
+    shape_ = shape;
+    setFrame(shape.width, shape.centerHeight);
+    background_->outlineChanged();
+    for (ui::View* tab : tabs_->subviews())
+        tab->clipShapeChanged();
+    refreshHome();
+    if (auto* row = dynamic_cast<MiniTimerRow*>(timerRow_))
+        row->set(shape.width, row->timer(), row->stopwatch());
+}
+
+ui::View* PanelContent::framed(ui::View* content, bool clip)
+{
+    content->setFlexible(true, true);
+    auto* holder = new ui::ZStack;
+    holder->setFlexible(true, true);
+    holder->addSubview(content);
+    if (clip)
+        holder->setClipShape([this](const QRectF& r) { return shape_.path(r); });
+    return holder;
+}
+
+ui::View* PanelContent::makeTab(Tab tab)
+{
+    NotchView& r = root_;
+    ui::View* view = nullptr;
+    switch (tab) {
+    case Tab::none:
+        return nullptr;
+    case Tab::settings: {
+        auto* settings = new SettingsView(r.showSettings.binding(), r.settingsManager(), r.hardwareMonitor());
+        view = framed(settings, true);
+        // Nearly invisible, but the whole tab takes the pointer and keeps the panel open.
+        auto* backdrop = ui::Shape::rectangle();
+        backdrop->setFill(ui::colors::withOpacity(Qt::black, 0.01));
+        view->setBackground(backdrop);
+        view->setOnHover([&r](bool entered) { r.settingsHover(entered); });
+        break;
+    }
+    case Tab::controlCenter:
+        view = framed(new ControlCenterView(r.settingsManager(), [&r] { r.closeControlCenter(); }), true);
+        break;
+    case Tab::calendar:
+        view = framed(new CalendarView(r.calendarManager(), [&r] { r.closeCalendar(); }), true);
+        break;
+    case Tab::clock:
+        view = framed(new ClockView(r.clockManager(), r.settingsManager(), [&r] { r.closeClock(); }), true);
+        break;
+    case Tab::box:
+        view = framed(new BoxView(r.boxManager(), r.settingsManager(), [&r] { r.closeBox(); }, undoManager_.data()), true);
+        break;
+    case Tab::mirror:
+        view = framed(new MirrorView(r.cameraManager()), true);
+        break;
+    case Tab::hudBar:
+        view = framed(new HUDBar(r.hardwareMonitor()), false);
+        break;
+    case Tab::player: {
+        view = framed(new NowPlayingView(r.mediaManager(), r.hardwareMonitor()), true);
+        auto* chevron = new ui::Symbol(QStringLiteral("chevron.up"), ui::Font::system(10, ui::Font::Weight::bold),
+            ui::colors::withOpacity(Qt::white, 0.6));
+        auto* close = new ui::Button(chevron, [&r] { r.collapsePlayer(); });
+        close->setObjectName(QStringLiteral("PanelContent.collapsePlayer"));
+        close->setPadding(10);
+        view->addOverlay(close, Qt::AlignTop | Qt::AlignRight);
+        break;
+    }
+    case Tab::home: {
+        auto* gestures = new ScrollGestureView([](const ui::ScrollEvent&) {}, {}, [] {}, [&r] { r.onSwipeRight(); });
+        auto* layout = new NotchSearchLayout(r.textInput.binding(), r.isFocused.binding(), r.showSettings.binding(),
+            r.showMirror.binding(), r.showClock.binding(), r.showBox.binding(), r.manualExpanded.binding(),
+            r.showFullPlayer.binding(), r.showControlCenter.binding(), r.showCalendar.binding(), r.showSearchBar.binding(),
+            r.draggedItem.binding(), r.settingsManager(), r.mediaManager(), r.clockManager(), r.filteredResults(),
+            [&r](const QString& text) { r.onSelectResult(text); }, [&r] { r.onMicTap(); }, shape_.width);
+        home_ = layout;
+        view = framed(gestures, true);
+        gestures->addOverlay(layout, Qt::AlignCenter);
+        break;
+    }
+    }
+    view->setObjectName(QStringLiteral("PanelContent.tab.") + tabName(tab));
+    return view;
+}
+
+void PanelContent::refreshHome()
+{
+    if (!home_)
+        return;
+    home_->setFilteredResults(root_.filteredResults());
+    home_->setCurrentVisualWidth(shape_.width);
+}
+
+ui::View* PanelContent::makeTimerRow()
+{
+    auto* row = new MiniTimerRow(root_.clockManager(), shape_.width);
+    row->setObjectName(QStringLiteral("PanelContent.timerRow"));
+    return row;
+}
+
+ui::View* PanelContent::makeOverlay()
+{
+    return new DictationOverlay(root_.speechManager(), root_.settingsManager());
+}
+
+ui::View* PanelContent::makeDots()
+{
+    // Resting 6 points above the notch's lower edge, centred.
+    auto* holder = new ui::ZStack(Qt::AlignBottom);
+    holder->setObjectName(QStringLiteral("PanelContent.dots"));
+    holder->setFlexible(false, true);
+    holder->setFrameAlignment(Qt::AlignBottom | Qt::AlignHCenter);
+    auto* dots = new StatusDots(root_.hardwareStatus());
+    dots->setPadding(QMarginsF(0, 0, 0, 6));
+    holder->addSubview(dots);
+    return holder;
+}
+
+void PanelContent::setCompact(ui::View*& slot, ui::View* (PanelContent::*make)(), bool present, const Animation& animation)
+{
+    if (present && !slot) {
+        slot = (this->*make)();
+        compact_->addSubview(slot);
+        Transition::insert(slot, Transition::opacity(), animation);
+    } else if (!present && slot) {
+        ui::View* leaving = slot;
+        slot = nullptr;
+        Transition::remove(leaving, Transition::opacity(), animation, [leaving] { delete leaving; });
+    }
+}
+
+void PanelContent::refreshCompact()
+{
+    if (auto* row = dynamic_cast<MiniTimerRow*>(timerRow_)) {
+        const ClockManager& clock = root_.clockManager();
+        const auto timer = clock.activeTimer();
+        row->set(shape_.width, timer, timer ? std::nullopt : clock.activeStopwatch());
+    }
+}
+
+void PanelContent::update(bool panelExpanded, bool hudVisible, const Animation& animation)
+{
+    ui::View::Batch batch;
+    expanded_ = panelExpanded;
+    const ClockManager& clock = root_.clockManager();
+    const bool recording = root_.speechManager().isRecording();
+    const bool compact = !panelExpanded;
+    setCompact(timerRow_, &PanelContent::makeTimerRow, compact && (clock.activeTimer() || clock.activeStopwatch()), animation);
+    refreshCompact();
+    setCompact(overlay_, &PanelContent::makeOverlay, compact && recording, animation);
+    setCompact(dots_, &PanelContent::makeDots, compact && !recording, animation);
+    if (overlay_)
+        overlay_->setZValue(1);
+
+    const Tab next = route(root_, panelExpanded, hudVisible);
+    if (next != tab_) {
+        if (tabView_) {
+            ui::View* leaving = tabView_;
+            Transition::remove(leaving, Transition::moveTopWithOpacity(), animation, [leaving] { delete leaving; });
+        }
+        tab_ = next;
+        tabView_ = makeTab(next);
+        if (tabView_) {
+            tabs_->addSubview(tabView_);
+            Transition::insert(tabView_, Transition::moveTopWithOpacity(), animation);
+        }
+    }
+    refreshHome();
+    buttons_->setShown(root_.isTopButtonBarVisible(), animation);
+}

@@ -1,0 +1,95 @@
+#include "platform/QtInputEvents.h"
+
+#include "platform/Platform.h"
+#include "ui/ScrollEvent.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+namespace platform {
+
+namespace {
+
+int keyCodeFromQt(int key)
+{
+    switch (key) {
+    case Qt::Key_A:
+        return keycode::a;
+    case Qt::Key_X:
+        return keycode::x;
+    case Qt::Key_C:
+        return keycode::c;
+    case Qt::Key_V:
+        return keycode::v;
+    case Qt::Key_Escape:
+        return keycode::escape;
+    case Qt::Key_Left:
+        return keycode::leftArrow;
+    default:
+        return keycode::unknown;
+    }
+}
+
+} // namespace
+
+QtInputEvents::QtInputEvents(QObject* keySource, QObject* scrollSource, QObject* parent)
+    : QObject(parent), keySource_(keySource), scrollSource_(scrollSource)
+{
+    keySource->installEventFilter(this);
+    if (scrollSource != keySource)
+        scrollSource->installEventFilter(this);
+}
+
+KeyEvent QtInputEvents::keyEvent(const QKeyEvent& event)
+{
+    KeyEvent e;
+    // An X11 key code is the Linux input code plus 8; without one, the key symbol says where it is.
+    const quint32 scan = event.nativeScanCode();
+    e.keyCode = scan >= 8 ? keyCodeFromEvdev(static_cast<int>(scan) - 8) : keycode::unknown;
+    if (e.keyCode == keycode::unknown)
+        e.keyCode = keyCodeFromQt(event.key());
+    // Control turns letters into control characters; the characters are the key's own then.
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0).isPrint())
+        e.characters = text;
+    else if (event.key() >= 0x20 && event.key() < 0x7f)
+        e.characters = QString(QChar(event.key())).toLower();
+    e.modifiers = modifierFlags(event.modifiers());
+    return e;
+}
+
+bool QtInputEvents::eventFilter(QObject* watched, QEvent* event)
+{
+    auto& hub = get<EventMonitorHub>();
+    if (watched == keySource_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Delivered id{key->timestamp(), key->key(), key->nativeScanCode(), true};
+        const bool same = delivered_ && delivered_->timestamp == id.timestamp && delivered_->key == id.key
+            && delivered_->scanCode == id.scanCode;
+        if (event->type() == QEvent::KeyPress && same) {
+            // Delivered at the shortcut check; the answer stands.
+            const bool passed = delivered_->passed;
+            delivered_.reset();
+            return !passed;
+        }
+        Delivered now = id;
+        now.passed = hub.deliverKeyDown(keyEvent(*key));
+        if (event->type() == QEvent::ShortcutOverride) {
+            delivered_ = now;
+            // Claiming the key keeps a shortcut from firing; its key press is then eaten.
+            if (now.passed)
+                return false;
+            event->accept();
+            return true;
+        }
+        delivered_.reset();
+        return !now.passed;
+    }
+    if (watched == scrollSource_ && event->type() == QEvent::Wheel) {
+        const ui::ScrollEvent scroll = ui::ScrollEvent::from(*static_cast<QWheelEvent*>(event));
+        return !hub.deliverScrollWheel(scroll);
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/InputMonitors.h"
+
+#include <QObject>
+
+class QKeyEvent;
+
+namespace platform {
+
+// The window's local events, read the system's way and handed to the
+// monitor hub before the window itself sees them: key downs (with their
+// physical key position and produced characters) and scrolls (in points,
+// with phases). An event a monitor swallows goes no further, and a key a
+// monitor takes never triggers a shortcut.
+class QtInputEvents : public QObject {
+    Q_OBJECT
+public:
+    // Watches the window's keys and its viewport's scrolls.
+    QtInputEvents(QObject* keySource, QObject* scrollSource, QObject* parent = nullptr);
+
+    static KeyEvent keyEvent(const QKeyEvent& event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QObject* keySource_;
+    QObject* scrollSource_;
+    // The key a shortcut check already delivered, and what the monitors said.
+    struct Delivered {
+        quint64 timestamp = 0;
+        int key = 0;
+        quint32 scanCode = 0;
+        bool passed = true;
+    };
+    std::optional<Delivered> delivered_;
+};
+
+} // namespace platform
