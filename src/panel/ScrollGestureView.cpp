@@ -1,9 +1,8 @@
 #include "panel/ScrollGestureView.h"
 
-#include "panel/SwipeRules.h"
-
 #include <QGraphicsSceneWheelEvent>
 
+#include <cmath>
 
 ScrollGestureView::ScrollGestureView(std::function<void(const ui::ScrollEvent&)> onScroll, Action onSwipeBack,
     Action onSwipeLeft, Action onSwipeRight, QGraphicsItem* parent)
@@ -25,7 +24,27 @@ void ScrollGestureView::update(std::function<void(const ui::ScrollEvent&)> onScr
 void ScrollGestureView::scrollWheel(const ui::ScrollEvent& event)
 {
     // Copies: a callback may rebuild the view that holds this one.
-    panel::handleScrollGesture(event, {onScroll_, onSwipeBack_, onSwipeLeft_, onSwipeRight_});
+    const auto onScroll = onScroll_;
+    const auto back = onSwipeBack_;
+    const auto left = onSwipeLeft_;
+    const auto right = onSwipeRight_;
+    if (onScroll)
+        onScroll(event);
+    const bool sideways = std::abs(event.deltaX) > swipeMinDelta && std::abs(event.deltaY) < swipeMaxCross;
+    if (!sideways)
+        return;
+    using Phase = ui::ScrollEvent::Phase;
+    if (event.phase != Phase::began && event.momentumPhase != Phase::began)
+        return;
+    if (event.deltaX > 0) {
+        if (right)
+            right();
+    } else {
+        if (left)
+            left();
+        if (back)
+            back();
+    }
 }
 
 void ScrollGestureView::wheelEvent(QGraphicsSceneWheelEvent* event)

@@ -25,6 +25,10 @@ public:
     // One scroll event, as the view under the pointer receives it.
     void scrollWheel(const ui::ScrollEvent& event);
 
+    // A swipe needs more than this sideways and less than swipeMaxCross across.
+    static constexpr double swipeMinDelta = 15;
+    static constexpr double swipeMaxCross = 10;
+
 protected:
     QSizeF contentSize() const override { return {0, 0}; }
     bool hasFlexibleContent(Qt::Orientation) const override { return true; }

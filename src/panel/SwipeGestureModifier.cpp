@@ -1,9 +1,10 @@
 #include "panel/SwipeGestureModifier.h"
 
-#include "panel/SwipeRules.h"
+#include "platform/Log.h"
 
 #include <QGraphicsSceneWheelEvent>
 
+#include <cmath>
 
 SwipeGestureModifier::SwipeGestureModifier(Action onSwipeBack, Action onSwipeForward, QGraphicsItem* parent) : ui::View(parent)
 {
@@ -19,10 +20,22 @@ void SwipeGestureModifier::update(Action onSwipeBack, Action onSwipeForward)
 
 void SwipeGestureModifier::scrollWheel(const ui::ScrollEvent& event)
 {
-    // Copies: a callback may rebuild the view that holds this one.
-    const auto back = onSwipeBack_;
-    const auto forward = onSwipeForward_;
-    panel::handleSwipeModifier(event, back, forward);
+    const double dx = std::abs(event.deltaX);
+    const double dy = std::abs(event.deltaY);
+    if (!(dx > dy && dx > minDelta))
+        return;
+    using Phase = ui::ScrollEvent::Phase;
+    if (event.phase != Phase::began && event.momentumPhase != Phase::began)
+        return;
+    if (event.deltaX > 0) {
+        platform::log(QStringLiteral("Swipe Back Detected"));
+        if (const auto back = onSwipeBack_)
+            back();
+    } else {
+        platform::log(QStringLiteral("Swipe Forward Detected"));
+        if (const auto forward = onSwipeForward_)
+            forward();
+    }
 }
 
 void SwipeGestureModifier::wheelEvent(QGraphicsSceneWheelEvent* event)

@@ -19,6 +19,9 @@ public:
     using ui::View::update;
     void scrollWheel(const ui::ScrollEvent& event);
 
+    // A swipe needs more than this sideways, and more sideways than across.
+    static constexpr double minDelta = 8;
+
 protected:
     QSizeF contentSize() const override { return {0, 0}; }
     bool hasFlexibleContent(Qt::Orientation) const override { return true; }

@@ -23,20 +23,66 @@ ui::ScrollEvent scroll(double dx, double dy, Phase phase, Phase momentum = Phase
 
 } // namespace
 
-TEST(Gestures, ViewsFollowTheRulesWithTheirLatestClosures)
+TEST(ScrollGestureView, SwipesFireOnTheFirstEventOfAPhaseAboveTheThresholds)
 {
-    QStringList calls;
-    ScrollGestureView bridge([&](const ui::ScrollEvent&) { calls << "old"; });
-    bridge.update([&](const ui::ScrollEvent&) { calls << "scroll"; }, [&] { calls << "back"; }, [&] { calls << "left"; },
-        [&] { calls << "right"; });
-    bridge.scrollWheel(scroll(-20, 3, Phase::began));
-    EXPECT_EQ(calls, QStringList({"scroll", "left", "back"}));
+    struct Case {
+        ui::ScrollEvent event;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {scroll(20, 3, Phase::began), "scroll right"},
+        {scroll(-20, 3, Phase::began), "scroll left back"},
+        {scroll(15, 0, Phase::began), "scroll"},
+        {scroll(-20, 10, Phase::began), "scroll"},
+        {scroll(40, 0, Phase::changed), "scroll"},
+        {scroll(-15.5, 0, Phase::began), "scroll left back"},
+        {scroll(-16, 9.9, Phase::none, Phase::began), "scroll left back"},
+        {scroll(16, 0, Phase::ended, Phase::changed), "scroll"},
+    };
+    for (const Case& c : cases) {
+        QStringList calls;
+        ScrollGestureView view([&](const ui::ScrollEvent&) { calls << "scroll"; }, [&] { calls << "back"; },
+            [&] { calls << "left"; }, [&] { calls << "right"; });
+        view.scrollWheel(c.event);
+        EXPECT_EQ(calls.join(' '), QString::fromLatin1(c.calls)) << c.event.deltaX << " " << c.event.deltaY;
+    }
+}
 
-    calls.clear();
+TEST(ScrollGestureView, AbsentClosuresAreSkippedAndBackRunsWithoutLeft)
+{
+    int back = 0;
+    ScrollGestureView onlyScroll([](const ui::ScrollEvent&) {});
+    onlyScroll.scrollWheel(scroll(-20, 0, Phase::began));
+    ScrollGestureView backOnly([](const ui::ScrollEvent&) {}, [&] { ++back; });
+    backOnly.scrollWheel(scroll(-20, 0, Phase::began));
+    EXPECT_EQ(back, 1);
+}
+
+TEST(SwipeGestureModifier, PositiveIsBackAndEveryDetectionIsLoggedEvenWithoutAClosure)
+{
+    struct Case {
+        ui::ScrollEvent event;
+        const char* line;
+        const char* call;
+    };
+    const Case cases[] = {
+        {scroll(9, 2, Phase::began), "Swipe Back Detected", "back"},
+        {scroll(-9, 2, Phase::none, Phase::began), "Swipe Forward Detected", "forward"},
+        {scroll(8, 0, Phase::began), nullptr, ""},
+        {scroll(12, 12, Phase::began), nullptr, ""},
+        {scroll(30, 0, Phase::changed), nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        testenv::clearLog();
+        QString call;
+        SwipeGestureModifier modifier([&] { call = "back"; }, [&] { call = "forward"; });
+        modifier.scrollWheel(c.event);
+        EXPECT_EQ(call, QString::fromLatin1(c.call));
+        EXPECT_EQ(testenv::logLines(), c.line ? QStringList{QString::fromLatin1(c.line)} : QStringList{});
+    }
     testenv::clearLog();
-    SwipeGestureModifier modifier([&] { calls << "back"; }, [&] { calls << "forward"; });
-    modifier.scrollWheel(scroll(9, 2, Phase::began));
-    EXPECT_EQ(calls, QStringList{"back"}) << "here a positive delta means back";
+    SwipeGestureModifier bare;
+    bare.scrollWheel(scroll(9, 0, Phase::began));
     EXPECT_EQ(testenv::logLines(), QStringList{"Swipe Back Detected"});
 }
 
