@@ -1,6 +1,8 @@
 #include "platform/LinuxPlatform.h"
 
 #include "platform/DesktopWorkspace.h"
+#include "platform/EvdevFnKey.h"
+#include "platform/KeyboardAccessibility.h"
 #include "platform/FocusResponder.h"
 #include "platform/FreedesktopSounds.h"
 #include "platform/FreedesktopTrash.h"
@@ -17,7 +19,6 @@
 #include "platform/QtScreens.h"
 #include "platform/QtWindowSystem.h"
 #include "platform/VdirEventStore.h"
-#include "platform/XTestAccessibility.h"
 #include "platform/X11WindowSystem.h"
 #include "platform/XdgAutostart.h"
 
@@ -42,7 +43,9 @@ void installLinuxPlatform()
     install<InputMonitors>(input);
     install<EventMonitorHub>(input);
     install<Responder>(std::make_shared<FocusResponder>());
-    install<Accessibility>(std::make_shared<XTestAccessibility>());
+    // The global Fn-key source lives as long as the process.
+    static auto* fnKey = new EvdevFnKey(*input);
+    install<Accessibility>(std::make_shared<KeyboardAccessibility>(*fnKey));
     install<Workspace>(std::make_shared<DesktopWorkspace>());
     install<Capture>(std::make_shared<QtCapture>());
     install<Screens>(std::make_shared<QtScreens>());

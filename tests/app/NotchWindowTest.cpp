@@ -11,6 +11,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include "clock/ClockManager.h"
+#include "settings/SettingsManager.h"
+#include "status/HardwareMonitor.h"
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -154,4 +159,52 @@ TEST(AppDelegate, MenuHoldsTheItemsAndShortcutsAndReachesTheFocusedField)
     delegate.window()->undoManager().registerUndo(delegate.window(), [&] { ++undone; });
     trigger("Undo");
     EXPECT_EQ(undone, 1);
+}
+
+TEST(NotchWindow, InputRegionFollowsThePanelsHitFrame)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    testenv::scheduler().runPending();
+    auto& system = testenv::windowSystem();
+    EXPECT_EQ(system.inputRegion, QRegion(345, 0, 310, 54));
+    window.rootView()->panelHover(true);
+    testenv::scheduler().runPending();
+    EXPECT_EQ(system.inputRegion, QRegion(307, 0, 386, 112) + QRegion(400, 0, 200, 5)) << "expanded at once, not after the spring";
+    window.rootView()->panelHover(false);
+    testenv::scheduler().runPending();
+    testenv::scheduler().runPending();
+    EXPECT_EQ(system.inputRegion, QRegion(345, 0, 310, 54));
+}
+
+TEST(NotchWindow, KeysAndScrollsReachTheMonitorsFirst)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    testenv::scheduler().runPending();
+    NotchView& root = *window.rootView();
+    root.panelHover(true);
+    testenv::scheduler().runPending();
+
+    QKeyEvent zoom(QEvent::KeyPress, Qt::Key_Equal, Qt::ControlModifier, QStringLiteral("="));
+    QCoreApplication::sendEvent(&window, &zoom);
+    EXPECT_DOUBLE_EQ(root.settingsManager().windowScale(), 1.1) << "Control plays Command's part";
+
+    // The monitors see a key once, before any shortcut: one they take triggers none.
+    bool shortcut = false;
+    QAction action(QStringLiteral("Zoom Out"));
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QObject::connect(&action, &QAction::triggered, [&] { shortcut = true; });
+    window.addAction(&action);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    QCoreApplication::sendEvent(&window, &press);
+    EXPECT_DOUBLE_EQ(root.settingsManager().windowScale(), 1.0);
+    EXPECT_FALSE(shortcut);
+
+    root.hardwareMonitor().setVolume(0.5);
+    const QPoint at(500, 20);
+    QWheelEvent wheel(at, window.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window.viewport(), &wheel);
+    EXPECT_DOUBLE_EQ(root.hardwareMonitor().currentVolume(), 0.56) << "one notch, 30 points, 0.06";
 }
