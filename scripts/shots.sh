@@ -35,7 +35,8 @@ export DISPLAY=":$number"
 unset QT_QPA_PLATFORM
 
 xcompmgr >/dev/null 2>&1 &
-pids+=($!)
+compositor=$!
+pids+=($compositor)
 # A light desktop, so the dark panel shows its outline.
 xsetroot -solid '#9aa7b8' 2>/dev/null || true
 
@@ -67,6 +68,23 @@ sleep 0.12
 shot 07-mid-spring 0
 xdotool mousemove 640 20
 shot 08-left-ear-none
+
+# Without a compositor the window is cut to the outline: no black rectangle.
+kill "$compositor"
+xdotool mousemove 60 600
+shot 09-no-compositor-rest 1.2
+xdotool mousemove 756 25
+shot 10-no-compositor-expanded
+
+# States the pointer alone cannot reach (timers, HUD, dictation, status dots),
+# drawn offscreen by the panel's gallery test.
+if [ -d build/test ]; then
+    cmake --build build/test --target tests_panel >/dev/null
+    ZORIM_SHOTS_DIR="$out" QT_QPA_PLATFORM=offscreen ./build/test/tests_panel --gtest_filter='Gallery.*' >/dev/null
+    ls "$out"/g*.png | sed 's/^/shots: /'
+else
+    echo "shots: run 'make test' once to draw the gallery states too"
+fi
 
 echo "shots: log"
 sed 's/^/  /' "$work/app.log"

@@ -1,4 +1,5 @@
 #include "FakeScheduler.h"
+#include "PanelScene.h"
 #include "TestPlatform.h"
 
 #include "clock/ClockManager.h"
@@ -31,14 +32,6 @@ namespace {
 // The root view in a scene of the window's size, with its body, in virtual time.
 class Body : public testing::Test {
 protected:
-    Body() : scene(0, 0, 1000, 800)
-    {
-        scene.addItem(root);
-        root->setGeometry(0, 0, 1000, 800);
-        root->installServices();
-        body = new NotchBody(*root);
-        settle();
-    }
 
     void settle() { testenv::scheduler().runPending(); }
 
@@ -80,9 +73,10 @@ protected:
         clock.toggleTimer(id);
     }
 
-    QGraphicsScene scene;
-    NotchView* root = new NotchView;
-    NotchBody* body = nullptr;
+    PanelScene panel;
+    QGraphicsScene& scene = panel.scene;
+    NotchView* root = panel.root;
+    NotchBody* body = panel.body;
 };
 
 } // namespace
@@ -347,12 +341,7 @@ TEST_F(Body, WindowScaleScalesAboutTheTopCentreAndAnUnusableOneIsLimited)
 TEST(BodyScale, AStoredScaleOutsideTheRangeIsReported)
 {
     testenv::defaults().setDouble(QStringLiteral("kWindowScale"), 7);
-    QGraphicsScene scene(0, 0, 1000, 800);
-    auto* root = new NotchView;
-    scene.addItem(root);
-    root->setGeometry(0, 0, 1000, 800);
-    root->installServices();
-    new NotchBody(*root);
+    PanelScene panel;
     EXPECT_TRUE(testenv::logged(QStringLiteral("NotchView: window scale 7.0 is outside 0.5 to 2.0; drawing at 2.0")));
 }
 
