@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zorim"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZORIM"));
+    QApplication::setApplicationVersion(QStringLiteral(ZORIM_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::installLinuxPlatform();
 

@@ -7,6 +7,8 @@
 #include "ui/Symbol.h"
 #include "ui/Text.h"
 
+#include "SceneSearch.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,13 +16,7 @@ namespace {
 template <class T>
 T* find(QGraphicsItem* root, const QString& name)
 {
-    for (QGraphicsItem* item : root->childItems()) {
-        if (auto* object = dynamic_cast<T*>(item); object && object->objectName() == name)
-            return object;
-        if (T* found = find<T>(item, name))
-            return found;
-    }
-    return nullptr;
+    return testenv::findItem<T>(root, name);
 }
 
 QString symbolOf(ui::Button* button)

@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include "SceneSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,13 +35,7 @@ namespace {
 template <class T>
 T* find(QGraphicsItem* root, const QString& name)
 {
-    for (QGraphicsItem* item : root->childItems()) {
-        if (auto* object = dynamic_cast<T*>(item); object && object->objectName() == name)
-            return object;
-        if (T* found = find<T>(item, name))
-            return found;
-    }
-    return nullptr;
+    return testenv::findItem<T>(root, name);
 }
 
 class NowPlayingViewTest : public ::testing::Test {

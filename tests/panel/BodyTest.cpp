@@ -25,6 +25,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
 
+#include "SceneSearch.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,19 +40,7 @@ protected:
     template <class T = ui::View>
     T* find(const QString& name) const
     {
-        return findIn<T>(root, name);
-    }
-    template <class T>
-    static T* findIn(QGraphicsItem* item, const QString& name)
-    {
-        for (QGraphicsItem* child : item->childItems()) {
-            auto* object = dynamic_cast<T*>(child);
-            if (object && object->objectName() == name && !(dynamic_cast<ui::View*>(child) && static_cast<ui::View*>(child)->isLeaving()))
-                return object;
-            if (T* found = findIn<T>(child, name))
-                return found;
-        }
-        return nullptr;
+        return testenv::findItem<T>(root, name);
     }
     bool shown(const QString& name) const
     {
@@ -243,7 +233,7 @@ TEST_F(Body, TopTimerRowShowsTheMostUrgentTimerElseARunningStopwatch)
     runTimer(100, 0);
     runTimer(50, 1);
     settle();
-    EXPECT_EQ(findIn<ui::Text>(find("NotchRow.timerRow"), "MiniTimerRow.time")->text(), "00:50");
+    EXPECT_EQ(testenv::findItem<ui::Text>(find("NotchRow.timerRow"), "MiniTimerRow.time")->text(), "00:50");
 
     root->showClock.set(true);
     settle();
