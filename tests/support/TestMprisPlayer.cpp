@@ -87,6 +87,10 @@ TestMprisPlayer::TestMprisPlayer(PrivateBus& bus, const QString& name)
 
 TestMprisPlayer::~TestMprisPlayer()
 {
+    // Unregister first: the bus thread tears a closed connection down later
+    // and would otherwise still reach for the object deleted below.
+    QDBusConnection connection(connectionName_);
+    connection.unregisterObject(kPath);
     // Closing the connection makes the player vanish from the bus at once.
     QDBusConnection::disconnectFromBus(connectionName_);
     thread_.quit();
