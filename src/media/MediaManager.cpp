@@ -5,27 +5,13 @@
 #include "platform/NowPlayingInfo.h"
 #include "platform/Platform.h"
 #include "platform/ScriptHost.h"
+#include "platform/VariantValues.h"
 
 #include <cmath>
 
 namespace {
 
 const QString kNotPlaying = QStringLiteral("Not Playing");
-
-std::optional<double> numberIn(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toDouble();
-    default:
-        return std::nullopt;
-    }
-}
 
 // Players report garbage now and then; a position is never NaN or negative.
 double sanePosition(double seconds)
@@ -229,10 +215,10 @@ void MediaManager::nowPlayingAnswered(quint64 ticket, const QVariantMap& info, c
     if (!claimPublication(ticket))
         return;
     const QVariant artist = info.value(Info::kArtist);
-    double rate = numberIn(info.value(Info::kPlaybackRate)).value_or(0.0);
+    double rate = platform::finiteNumber(info.value(Info::kPlaybackRate)).value_or(0.0);
     if (!std::isfinite(rate))
         rate = 0.0;
-    const double elapsed = numberIn(info.value(Info::kElapsedTime)).value_or(0.0);
+    const double elapsed = platform::finiteNumber(info.value(Info::kElapsedTime)).value_or(0.0);
     const QVariant stamp = info.value(Info::kTimestamp);
     const QDateTime now = scheduler_->now();
     const QDateTime validAt = stamp.typeId() == QMetaType::QDateTime && stamp.toDateTime().isValid()
@@ -244,7 +230,7 @@ void MediaManager::nowPlayingAnswered(quint64 ticket, const QVariantMap& info, c
     setTrackName(info.value(Info::kTitle).toString());
     setArtistName(artist.typeId() == QMetaType::QString ? artist.toString() : QString());
     setIsPlaying(rate > 0);
-    setTrackDuration(saneDuration(numberIn(info.value(Info::kDuration)).value_or(1.0)));
+    setTrackDuration(saneDuration(platform::finiteNumber(info.value(Info::kDuration)).value_or(1.0)));
     setCurrentPosition(sanePosition(position));
     setIsLoved(false);
     const QVariant art = info.value(Info::kArtworkData);

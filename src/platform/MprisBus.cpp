@@ -1,5 +1,7 @@
 #include "platform/MprisBus.h"
 
+#include "platform/VariantValues.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -51,25 +53,7 @@ QVariantMap toMap(const QVariant& raw)
 
 std::optional<double> toNumber(const QVariant& raw)
 {
-    const QVariant value = unwrap(raw);
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UChar: {
-        const double d = value.toDouble();
-        if (std::isfinite(d))
-            return d;
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
+    return finiteNumber(unwrap(raw));
 }
 
 QString toText(const QVariant& raw)
