@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "SceneSearch.h"
+#include "Stage.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,6 @@ protected:
         };
         scene.addItem(view);
         view->setGeometry(QRectF(0, 0, 640, 260));
-        graphicsView.setFrameStyle(0);
-        graphicsView.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        graphicsView.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        graphicsView.resize(640, 260);
-        graphicsView.show();
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(&scene, &activate);
     }
     ~NowPlayingViewTest() override { ui::Animator::setEnabled(true); }
 
@@ -83,8 +77,9 @@ protected:
     ScriptResult probe = FakeScriptHost::probeAnswer({}, {}, "stopped", 0, 0, 0, false, {});
     MediaManager media;
     HardwareMonitor hardware;
-    QGraphicsScene scene{0, 0, 640, 260};
-    QGraphicsView graphicsView{&scene};
+    testenv::Stage stage{QSize(640, 260)};
+    QGraphicsScene& scene = stage.scene;
+    QGraphicsView& graphicsView = stage.view;
     NowPlayingView* view = new NowPlayingView(media, hardware);
 };
 

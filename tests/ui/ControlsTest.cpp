@@ -16,28 +16,11 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "Stage.h"
+
 #include <gtest/gtest.h>
 
-namespace {
-
-// A shown view over a scene, so items get real mouse and key events.
-struct Stage {
-    QGraphicsScene scene{0, 0, 400, 200};
-    QGraphicsView view{&scene};
-    Stage()
-    {
-        view.setFrameStyle(0);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.resize(400, 200);
-        view.show();
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(&scene, &activate);
-    }
-    QPoint at(QGraphicsItem* item, QPointF local) { return view.mapFromScene(item->mapToScene(local)); }
-};
-
-} // namespace
+using testenv::Stage;
 
 TEST(Button, ClickRunsOnReleaseInsideOnly)
 {
