@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the panel on a virtual 1512 x 982 screen with a compositor, moves the
 # pointer and presses keys as a user would, and saves a screenshot of each
-# step into shots/ (or $SHOTS_DIR). Preferences start from their defaults in
+# step into shots/ (or $SHOTS_DIR). Each scene is a file in scripts/shots.d/;
+# `scripts/shots.sh clock` runs only the scenes whose names hold "clock". Preferences start from their defaults in
 # a private home folder. Needs Xvfb, xcompmgr, xdotool and ImageMagick's import.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,15 +35,43 @@ number=$(head -n1 "$work/display")
 export DISPLAY=":$number"
 unset QT_QPA_PLATFORM
 
-xcompmgr >/dev/null 2>&1 &
-compositor=$!
-pids+=($compositor)
+compositor=""
+start_compositor() {
+    xcompmgr >/dev/null 2>&1 &
+    compositor=$!
+    pids+=($compositor)
+}
+stop_compositor() {
+    [ -n "$compositor" ] && kill "$compositor" 2>/dev/null || true
+    compositor=""
+}
+start_compositor
 # A light desktop, so the dark panel shows its outline.
 xsetroot -solid '#9aa7b8' 2>/dev/null || true
 
-"$app" > "$work/app.log" 2>&1 &
-pids+=($!)
-sleep 2
+app_pid=""
+# Starts the panel afresh. With an argument, the preferences file starts as
+# that JSON document (type-tagged, as the application writes it).
+start_app() {
+    stop_app
+    mkdir -p "$XDG_CONFIG_HOME/zorim"
+    if [ $# -gt 0 ]; then
+        printf '%s\n' "$1" > "$XDG_CONFIG_HOME/zorim/defaults.json"
+    else
+        rm -f "$XDG_CONFIG_HOME/zorim/defaults.json"
+    fi
+    "$app" >> "$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    sleep 2
+}
+stop_app() {
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    fi
+    app_pid=""
+}
 
 shot() {
     sleep "${2:-0.8}"
@@ -50,31 +79,14 @@ shot() {
     echo "shots: $out/$1.png"
 }
 
-xdotool mousemove 60 600
-shot 01-rest
-xdotool mousemove 756 25
-shot 02-hover-expanded
-xdotool mousemove 756 2
-shot 03-top-strip-search-bar
-xdotool key ctrl+equal ctrl+equal
-shot 04-zoomed-in
-xdotool key ctrl+0 ctrl+minus ctrl+minus
-shot 05-zoomed-out
-xdotool key ctrl+0
-xdotool mousemove 60 600
-shot 06-collapsed-again 1.2
-xdotool mousemove 756 25
-sleep 0.12
-shot 07-mid-spring 0
-xdotool mousemove 640 20
-shot 08-left-ear-none
-
-# Without a compositor the window is cut to the outline: no black rectangle.
-kill "$compositor"
-xdotool mousemove 60 600
-shot 09-no-compositor-rest 1.2
-xdotool mousemove 756 25
-shot 10-no-compositor-expanded
+filter=${1:-}
+for scene in scripts/shots.d/*.sh; do
+    case "$(basename "$scene")" in *"$filter"*) ;; *) continue ;; esac
+    echo "shots: scene $(basename "$scene" .sh)"
+    # shellcheck source=/dev/null
+    source "$scene"
+done
+stop_app
 
 # States the pointer alone cannot reach (timers, HUD, dictation, status dots),
 # drawn offscreen by the panel's gallery test.
