@@ -51,9 +51,10 @@ ScrollEvent ScrollEvent::fromWheel(quint64 timestamp, QPoint angleDelta, QPoint 
     if (!pixelDelta.isNull()) {
         e.deltaX = pixelDelta.x();
         e.deltaY = pixelDelta.y();
+        e.precise = true;
     } else {
-        e.deltaX = angleDelta.x() / 120.0 * pointsPerNotch;
-        e.deltaY = angleDelta.y() / 120.0 * pointsPerNotch;
+        e.deltaX = angleDelta.x() / 120.0 * linesPerNotch;
+        e.deltaY = angleDelta.y() / 120.0 * linesPerNotch;
     }
     e.deltaX = finite(e.deltaX);
     e.deltaY = finite(e.deltaY);
@@ -91,6 +92,12 @@ ScrollEvent ScrollEvent::from(const QGraphicsSceneWheelEvent& event)
 {
     const QPoint angle = event.orientation() == Qt::Horizontal ? QPoint(event.delta(), 0) : QPoint(0, event.delta());
     return fromWheel(event.timestamp(), angle, event.pixelDelta(), event.phase());
+}
+
+QPointF ScrollEvent::pointDeltas() const
+{
+    const double factor = precise ? 1.0 : pointsPerLine;
+    return {deltaX * factor, deltaY * factor};
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QtGlobal>
 
 class QWheelEvent;
@@ -8,10 +9,12 @@ class QGraphicsSceneWheelEvent;
 
 namespace ui {
 
-// A scroll-wheel or trackpad scroll as the views read it: deltas in points
-// (positive y: away from the user, so content moves down) and the gesture
-// phases. X11 wheels carry no phases: the first event after a quiet gap
-// counts as the beginning of a gesture, the others as its continuation.
+// A scroll-wheel or trackpad scroll as the views read it (positive y: away
+// from the user, so content moves down) and the gesture phases. A classic
+// wheel notch is one line (a delta of 1), a trackpad reports points; the
+// rules that read the deltas take them in these units as they are. X11
+// wheels carry no phases: the first event after a quiet gap counts as the
+// beginning of a gesture, the others as its continuation.
 struct ScrollEvent {
     enum class Phase { none, began, changed, stationary, ended, cancelled, mayBegin };
 
@@ -19,9 +22,13 @@ struct ScrollEvent {
     double deltaY = 0;
     Phase phase = Phase::none;
     Phase momentumPhase = Phase::none;
+    // The deltas are points (a trackpad), not lines (a wheel).
+    bool precise = false;
 
-    // One wheel notch (an angle of 15 degrees) in points.
-    static constexpr double pointsPerNotch = 30;
+    // One wheel notch (an angle of 15 degrees) is one line.
+    static constexpr double linesPerNotch = 1;
+    // How far a line moves scrolled content.
+    static constexpr double pointsPerLine = 30;
     // A pause longer than this starts a new gesture.
     static constexpr quint64 quietGapMs = 150;
 
@@ -30,6 +37,9 @@ struct ScrollEvent {
     static ScrollEvent fromWheel(quint64 timestamp, QPoint angleDelta, QPoint pixelDelta, int qtPhase);
     static ScrollEvent from(const QWheelEvent& event);
     static ScrollEvent from(const QGraphicsSceneWheelEvent& event);
+
+    // The deltas in points, for views that move content by them.
+    QPointF pointDeltas() const;
 };
 
 } // namespace ui

@@ -74,8 +74,8 @@ void ScrollView::layoutContent(const QRectF& rect)
 
 void ScrollView::wheelEvent(QGraphicsSceneWheelEvent* event)
 {
-    const ScrollEvent e = ScrollEvent::from(*event);
-    if (scrollBy(e.deltaX, e.deltaY))
+    const QPointF points = ScrollEvent::from(*event).pointDeltas();
+    if (scrollBy(points.x(), points.y()))
         event->accept();
     else
         event->ignore();

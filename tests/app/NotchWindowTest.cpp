@@ -206,5 +206,5 @@ TEST(NotchWindow, KeysAndScrollsReachTheMonitorsFirst)
     QWheelEvent wheel(at, window.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
         Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window.viewport(), &wheel);
-    EXPECT_DOUBLE_EQ(root.hardwareMonitor().currentVolume(), 0.56) << "one notch, 30 points, 0.06";
+    EXPECT_DOUBLE_EQ(root.hardwareMonitor().currentVolume(), 0.502) << "one notch, one line, 0.002";
 }

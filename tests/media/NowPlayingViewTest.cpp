@@ -213,10 +213,15 @@ TEST_F(NowPlayingViewTest, PositionSliderAndScrollSeek)
     publish("Song", "Band", "paused", 50, 100);
     auto* catcher = find<ui::View>(view, "positionScroll");
     const QPoint at = graphicsView.mapFromScene(catcher->mapToScene(catcher->boundingRect().center()));
-    QWheelEvent wheel(at, graphicsView.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-        Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(graphicsView.viewport(), &wheel);
-    EXPECT_GT(media.currentPosition(), 50);
+    const auto wheel = [&](QPoint pixels, QPoint angle) {
+        QWheelEvent e(at, graphicsView.viewport()->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+            pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
+        QApplication::sendEvent(graphicsView.viewport(), &e);
+    };
+    wheel(QPoint(), QPoint(0, 120));
+    EXPECT_DOUBLE_EQ(media.currentPosition(), 52) << "one notch is one line: 2 seconds";
+    wheel(QPoint(0, -4), QPoint(0, -32));
+    EXPECT_DOUBLE_EQ(media.currentPosition(), 44) << "a trackpad's 4 points back: 8 seconds";
 }
 
 TEST_F(NowPlayingViewTest, VolumeScrollSliderAndMute)

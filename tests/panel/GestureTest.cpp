@@ -106,16 +106,21 @@ TEST(Gestures, WheelEventsReachTheCatcherThroughContentLaidOverItAndGoOn)
     root->sizeToFit();
 
     const QPoint at = view.mapFromScene(QPointF(150, 100));
-    QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view.viewport(), &wheel);
-    EXPECT_EQ(seen, QStringList{"30"}) << "one notch is 30 points";
+    const auto send = [&](QPoint pixels, QPoint angle, quint64 timestamp) {
+        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+            pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollBegin, false);
+        wheel.setTimestamp(timestamp);
+        QApplication::sendEvent(view.viewport(), &wheel);
+    };
+    send(QPoint(), QPoint(0, 120), 1000);
+    EXPECT_EQ(seen, QStringList{"1"}) << "one notch is one line";
 
     seen.clear();
-    QWheelEvent sideways(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
-    sideways.setTimestamp(wheel.timestamp() + 1000);
-    QApplication::sendEvent(view.viewport(), &sideways);
+    send(QPoint(), QPoint(120, 0), 2000);
+    EXPECT_EQ(seen, QStringList({"0"})) << "a sideways notch is no swipe";
+
+    seen.clear();
+    send(QPoint(20, 0), QPoint(120, 0), 3000);
     EXPECT_EQ(seen, QStringList({"back", "0", "right"})) << "the listener behind the content, then the catcher beneath";
 }
 
@@ -129,10 +134,14 @@ TEST(ScrollEvent, WheelsWithoutPhasesBeginAfterAQuietGapAndKeepTheirPhaseAcrossR
     EXPECT_EQ(again.phase, Phase::began) << "the same event read twice";
     EXPECT_EQ(soon.phase, Phase::changed);
     EXPECT_EQ(later.phase, Phase::began);
-    EXPECT_EQ(later.deltaY, -60);
+    EXPECT_EQ(later.deltaY, -2) << "two notches down are two lines";
+    EXPECT_FALSE(later.precise);
+    EXPECT_EQ(later.pointDeltas(), QPointF(0, -2 * ui::ScrollEvent::pointsPerLine)) << "content moves by lines";
     const auto pixels = ui::ScrollEvent::fromWheel(20000, QPoint(0, 120), QPoint(3, -7), Qt::ScrollUpdate);
     EXPECT_EQ(pixels.deltaX, 3);
     EXPECT_EQ(pixels.deltaY, -7) << "trackpad pixels win over angles";
+    EXPECT_TRUE(pixels.precise);
+    EXPECT_EQ(pixels.pointDeltas(), QPointF(3, -7));
     EXPECT_EQ(pixels.phase, Phase::changed);
     const auto momentum = ui::ScrollEvent::fromWheel(20010, QPoint(), QPoint(20, 0), Qt::ScrollMomentum);
     const auto momentum2 = ui::ScrollEvent::fromWheel(20020, QPoint(), QPoint(20, 0), Qt::ScrollMomentum);

@@ -95,6 +95,42 @@ TEST_F(InputTest, ScrollRules)
     EXPECT_DOUBLE_EQ(hud().currentBrightness(), 0.0) << "a huge finite delta clamps";
 }
 
+TEST_F(InputTest, WheelNotchesCountAsLinesAndTrackpadDeltasAsPoints)
+{
+    // What the window's wheel events become before the monitors read them.
+    const auto wheel = [this](QPoint pixels, QPoint angle) {
+        static quint64 stamp = 100000;
+        stamp += 1000;
+        const auto e = ui::ScrollEvent::fromWheel(stamp, angle, pixels, pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate);
+        return input().deliverScrollWheel(e);
+    };
+    struct Case {
+        const char* what;
+        QPoint pixels;
+        QPoint angle;
+        double volume;
+    };
+    const Case cases[] = {
+        {"one notch up", {}, {0, 120}, 0.502},
+        {"three notches down", {}, {0, -360}, 0.494},
+        {"a trackpad's 50 points", {0, 50}, {0, 400}, 0.6},
+    };
+    for (const Case& c : cases) {
+        hud().setVolume(0.5);
+        EXPECT_FALSE(wheel(c.pixels, c.angle)) << c.what;
+        EXPECT_NEAR(hud().currentVolume(), c.volume, 1e-9) << c.what;
+    }
+    time().advance(3);
+    ASSERT_FALSE(hud().showHUD());
+
+    view.showFullPlayer.set(true);
+    EXPECT_TRUE(wheel({}, {0, 120})) << "a vertical notch is no swipe";
+    EXPECT_TRUE(wheel({0, 40}, {0, 320})) << "nor a vertical trackpad scroll";
+    EXPECT_FALSE(wheel({}, {-120, 0})) << "a sideways notch is a line, more than 0.8";
+    settle();
+    EXPECT_FALSE(view.showFullPlayer());
+}
+
 TEST_F(InputTest, FnKeyPushToTalk)
 {
     platform::ModifierFlags fn;
