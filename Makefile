@@ -1,7 +1,8 @@
 # The README's commands. Each installs what it needs first.
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 600
 
-.PHONY: deps run build test bench shots clean
+.PHONY: deps run build test bench fuzz shots clean
 
 deps:
 	./scripts/install-deps.sh
@@ -28,6 +29,16 @@ build/bench/build.ninja:
 bench: deps build/bench/build.ninja
 	cmake --build build/bench --target zorim_bench
 	./build/bench/zorim_bench
+
+# The fuzz targets of fuzz/, built with clang; not part of the tests.
+build/fuzz/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORIM_TESTS=OFF -DZORIM_FUZZ=ON
+
+fuzz: deps
+	./scripts/install-deps.sh --fuzz
+	$(MAKE) build/fuzz/build.ninja
+	cmake --build build/fuzz --target fuzzers -j $(JOBS)
+	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 shots: build
 	./scripts/shots.sh

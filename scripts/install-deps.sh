@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running ZORIM needs.
+# Installs every Debian package that building, testing and running ZORIM needs;
+# with --fuzz, what the fuzz targets need instead (clang and its fuzzer runtime).
 # Does nothing when all of them are present.
 set -euo pipefail
 
@@ -16,6 +17,9 @@ packages=(
   # tests and screenshots: a private session bus, a virtual display and its tools
   dbus xvfb xcompmgr xdotool xclip imagemagick
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

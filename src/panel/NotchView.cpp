@@ -191,8 +191,8 @@ void NotchView::registerHandlers()
             isFocused.set(true, a);
         }
     });
-    const auto tabToggle = [this](panel::ViewState<bool>& flag, std::initializer_list<panel::ViewState<bool>*> others) {
-        return [this, &flag, others = std::vector<panel::ViewState<bool>*>(others)](const Uuid&) {
+    const auto tabToggle = [](panel::ViewState<bool>& flag, std::initializer_list<panel::ViewState<bool>*> others) {
+        return [&flag, others = std::vector<panel::ViewState<bool>*>(others)](const Uuid&) {
             const Animation a = Animation::standard();
             flag.set(!flag(), a);
             if (flag()) {

@@ -47,8 +47,6 @@ struct DateComponents {
     // The instant the parts name through their own calendar and zone; unset
     // hour, minute and second count as the start of the day.
     std::optional<QDateTime> date() const;
-
-    bool operator==(const DateComponents&) const = default;
 };
 
 // Items are shared and never modified after the store hands them out.
