@@ -41,6 +41,8 @@ ClockManager::~ClockManager()
 
 void ClockManager::announce(void (ClockManager::*signal)())
 {
+    if (signal == &ClockManager::timersChanged || signal == &ClockManager::stopwatchesChanged)
+        syncActionTicker();
     Q_EMIT(this->*signal)();
     Q_EMIT changed();
 }
@@ -100,7 +102,39 @@ void ClockManager::startClockTimer()
 
 void ClockManager::startActionTicker()
 {
-    actionTimer_ = scheduler().every(0.01, [this] { tick(); });
+    tickOrigin_ = scheduler().now().toMSecsSinceEpoch();
+    ticksCounted_ = 0;
+    syncActionTicker();
+}
+
+void ClockManager::syncActionTicker()
+{
+    // A tick while nothing runs only counts, so the ticker sleeps then and, on
+    // waking, counts the ticks it slept through and resumes on the same grid:
+    // every timing is what an always-running ticker would give.
+    constexpr qint64 tickMs = 10;
+    const bool needed = anyRunning();
+    if (needed == actionTimer_.has_value())
+        return;
+    if (!needed) {
+        actionTimer_->cancel();
+        actionTimer_.reset();
+        return;
+    }
+    const qint64 now = scheduler().now().toMSecsSinceEpoch();
+    if (now < tickOrigin_ + ticksCounted_ * tickMs) {
+        // The wall clock went back: the grid moves with it.
+        tickOrigin_ = now - ticksCounted_ * tickMs;
+    } else {
+        const qint64 passed = (now - tickOrigin_) / tickMs;
+        tickCount_ = (tickCount_ + (passed - ticksCounted_)) % 100;
+        ticksCounted_ = passed;
+    }
+    const double delay = static_cast<double>(tickOrigin_ + (ticksCounted_ + 1) * tickMs - now) / 1000.0;
+    actionTimer_ = scheduler().after(delay, [this] {
+        actionTimer_ = scheduler().every(0.01, [this] { tick(); });
+        tick();
+    });
 }
 
 void ClockManager::calculateSolar(const QDateTime& moment)
@@ -121,6 +155,7 @@ void ClockManager::updateLocation(double lat, double long_)
 
 void ClockManager::tick()
 {
+    ++ticksCounted_;
     // Elapsed time is a sum of steps, never read from a clock: a late ticker makes stopwatches lag.
     for (qsizetype i = 0; i < stopwatches_.size(); ++i) {
         if (stopwatches_[i].isRunning) {

@@ -86,6 +86,8 @@ private:
     void startClockTimer();
     void calculateSolar(const QDateTime& moment);
     void startActionTicker();
+    // Wakes the action ticker when something runs and lets it sleep when nothing does.
+    void syncActionTicker();
     void tick();
     void updateTimersSecond();
     void startRinging();
@@ -114,4 +116,8 @@ private:
     double long_ = -122.0322;
     // One engine per process, so this counter is the process's.
     qint64 tickCount_ = 0;
+    // Action ticks fall every 10 ms from the origin (ms since 1970), asleep or
+    // not; the ticks counted so far, run or slept through.
+    qint64 tickOrigin_ = 0;
+    qint64 ticksCounted_ = 0;
 };

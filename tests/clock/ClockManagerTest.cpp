@@ -85,6 +85,84 @@ TEST(ClockManager, IdleActionTicksPublishNothing)
     EXPECT_EQ(spy.count(), 0);
 }
 
+TEST(ClockManager, ActionTickerSleepsWhileNothingRuns)
+{
+    ClockManager engine;
+    EXPECT_EQ(virtualTime().pendingCount(), 1) << "only the clock ticker at rest";
+    const QUuid watch = engine.stopwatches().first().id;
+    engine.toggleStopwatch(watch);
+    EXPECT_EQ(virtualTime().pendingCount(), 2);
+    virtualTime().advance(0.5);
+    engine.toggleStopwatch(watch);
+    EXPECT_EQ(virtualTime().pendingCount(), 1);
+
+    const QUuid id = engine.timers().first().id;
+    engine.setTimerDuration(id, 1);
+    engine.toggleTimer(id);
+    virtualTime().advance(3);
+    ASSERT_TRUE(engine.anyRinging());
+    EXPECT_EQ(virtualTime().pendingCount(), 2) << "the clock ticker and the alarm repeat; the ticker sleeps again";
+}
+
+TEST(ClockManager, TimingsAreThoseOfATickerThatNeverSleeps)
+{
+    // Countdown steps fall on whole seconds from the engine's start, however
+    // long the ticker slept before, and a 20-second timer rings 20 steps after its first.
+    struct Case {
+        double idleStopwatchRun; // a stopwatch that ran (and stopped) first, to move the ticker about
+        double startAt;
+        double firstStepAt;
+    };
+    const Case cases[] = {{0, 0, 1}, {0, 0.37, 1}, {0, 0.995, 1}, {0, 3.0, 4}, {0.255, 5.004, 6}, {1.333, 7.25, 8}};
+    for (const Case& c : cases) {
+        testenv::installFakes();
+        const QDateTime start = virtualTime().now();
+        // Moves virtual time to a moment counted from the engine's start.
+        const auto at = [&](double seconds) { virtualTime().advance(seconds - platform::secondsBetween(start, virtualTime().now())); };
+        ClockManager engine;
+        if (c.idleStopwatchRun > 0) {
+            const QUuid watch = engine.stopwatches().first().id;
+            at(0.1);
+            engine.toggleStopwatch(watch);
+            at(0.1 + c.idleStopwatchRun);
+            engine.toggleStopwatch(watch);
+        }
+        at(c.startAt);
+        const QUuid id = engine.timers().first().id;
+        engine.setTimerDuration(id, 20);
+        engine.toggleTimer(id);
+        const auto remaining = [&] { return engine.timers().first().remaining; };
+        at(c.firstStepAt - 0.001);
+        EXPECT_EQ(remaining(), 20) << c.startAt;
+        at(c.firstStepAt);
+        EXPECT_EQ(remaining(), 19) << c.startAt << ": the first step";
+        at(c.firstStepAt + 19.999);
+        EXPECT_EQ(remaining(), 0);
+        EXPECT_FALSE(engine.anyRinging()) << c.startAt;
+        at(c.firstStepAt + 20);
+        EXPECT_TRUE(engine.anyRinging()) << c.startAt << ": rings 20 steps after the first";
+    }
+}
+
+TEST(ClockManager, StopwatchLapsCountTheTicksItRan)
+{
+    ClockManager engine;
+    const QUuid id = engine.stopwatches().first().id;
+    virtualTime().advance(0.123);
+    engine.toggleStopwatch(id);
+    virtualTime().advance(2.0 - 0.123);
+    engine.addLap(id);
+    EXPECT_NEAR(engine.stopwatches().first().laps.first(), 1.88, 1e-9) << "the ticks at 0.13 s to 2.00 s";
+    virtualTime().advance(1.0);
+    engine.toggleStopwatch(id);
+    virtualTime().advance(2.555);
+    engine.toggleStopwatch(id);
+    virtualTime().advance(0.445);
+    engine.addLap(id);
+    EXPECT_NEAR(engine.stopwatches().first().laps.first(), 2.88 + 0.45, 1e-9) << "then 5.56 s to 6.00 s";
+    EXPECT_EQ(engine.stopwatches().first().laps.size(), 2);
+}
+
 TEST(ClockManager, TimerShowsZeroForOneStepThenRingsWithTheAlarm)
 {
     RunningTimer t(3);
