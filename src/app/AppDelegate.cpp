@@ -41,7 +41,10 @@ void AppDelegate::createMainMenu()
     delete applicationMenu_;
     delete editMenu_;
     applicationMenu_ = new QMenu;
-    add(applicationMenu_, QStringLiteral("Quit ZORIM"), QKeySequence(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); });
+    add(applicationMenu_, QStringLiteral("Quit ZORIM"), QKeySequence(Qt::CTRL | Qt::Key_Q), [] {
+        // At once: quit() would first ask the windows to close, and the panel never closes.
+        QCoreApplication::exit(0);
+    });
 
     editMenu_ = new QMenu(QStringLiteral("Edit"));
     add(editMenu_, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { sendAction(QStringLiteral("undo:")); });

@@ -57,7 +57,11 @@ NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this
     root_->installServices();
     body_ = new NotchBody(*root_);
     body_->row()->content()->setUndoManager(&undoManager_);
-    connect(body_, &NotchBody::panelAreaChanged, this, [this] { setPanelArea(body_->hitArea(), body_->outline()); });
+    connect(body_, &NotchBody::panelAreaChanged, this, [this] {
+        setPanelArea(body_->hitArea(), body_->outline());
+        if (!body_->derived().panelExpanded)
+            setClicked(false);
+    });
     input_ = new platform::QtInputEvents(this, viewport(), this);
 
     ui::TextField::setKeyboardRequestHandler([this](bool wantsKeyboard) { keyboardRequest(wantsKeyboard); });
@@ -150,14 +154,44 @@ void NotchWindow::applyShape()
 
 void NotchWindow::keyboardRequest(bool wantsKeyboard)
 {
-    if (wantsKeyboard == holdsKeyboard_)
+    fieldFocused_ = wantsKeyboard;
+    updateKeyboard();
+}
+
+void NotchWindow::setClicked(bool clicked)
+{
+    clicked_ = clicked;
+    updateKeyboard();
+}
+
+void NotchWindow::updateKeyboard()
+{
+    const bool wanted = clicked_ || fieldFocused_;
+    if (wanted == holdsKeyboard_)
         return;
-    holdsKeyboard_ = wantsKeyboard;
+    holdsKeyboard_ = wanted;
     auto& system = platform::get<platform::WindowSystem>();
-    if (wantsKeyboard)
-        system.takeFocus(windowHandle());
+    if (wanted)
+        system.takeKeyboard(windowHandle());
     else
-        system.releaseFocus(windowHandle());
+        system.releaseKeyboard(windowHandle());
+}
+
+bool NotchWindow::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        setClicked(true);
+        break;
+    case QEvent::Leave:
+        // The pointer went to another window: so do the keys, unless a field is being typed into.
+        setClicked(false);
+        break;
+    default:
+        break;
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void NotchWindow::undo()

@@ -16,7 +16,9 @@ class QtInputEvents;
 // points, top-centred on the built-in display, showing the scene whose root
 // item is the root view. It stays out of the task bar and window switcher,
 // above other windows, on every workspace; it takes the pointer only where
-// the panel is, and the keyboard only while a text field has the focus.
+// the panel is. Like a panel that never activates its application, it takes
+// the keyboard when clicked and while a text field has the focus, and hands
+// it back when the pointer leaves it or the panel collapses.
 class NotchWindow : public QGraphicsView {
     Q_OBJECT
 public:
@@ -39,6 +41,8 @@ public:
     NotchBody* body() const { return body_; }
     // The undo manager the Edit menu's Undo and Redo drive outside text fields.
     platform::UndoManager& undoManager() { return undoManager_; }
+    // Key presses come here now, whatever window the desktop has active.
+    bool holdsKeyboard() const { return holdsKeyboard_; }
 
 public Q_SLOTS:
     // The edit actions of whatever has the keyboard (a command without a
@@ -52,12 +56,15 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
 
 private:
     void updateFrame();
     void applyShape();
     void keyboardRequest(bool wantsKeyboard);
+    void setClicked(bool clicked);
+    void updateKeyboard();
 
     QGraphicsScene* scene_;
     NotchView* root_;
@@ -66,5 +73,8 @@ private:
     platform::UndoManager undoManager_;
     QRegion hitArea_;
     QPainterPath outline_;
+    // Why the keyboard is held: a click on the panel, a text field's focus.
+    bool clicked_ = false;
+    bool fieldFocused_ = false;
     bool holdsKeyboard_ = false;
 };

@@ -3,7 +3,9 @@
 #include "platform/Platform.h"
 #include "ui/ScrollEvent.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QWidget>
 #include <QWheelEvent>
 
 namespace platform {
@@ -58,6 +60,27 @@ KeyEvent QtInputEvents::keyEvent(const QKeyEvent& event)
     return e;
 }
 
+bool QtInputEvents::triggerKeyEquivalent(const QKeyEvent& event) const
+{
+    // The menu's shortcuts, matched here rather than by the toolkit, which
+    // asks for an active window: the panel never activates.
+    const auto* widget = qobject_cast<const QWidget*>(keySource_);
+    if (!widget || event.isAutoRepeat())
+        return false;
+    const QKeyCombination pressed(event.modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(event.key()));
+    for (QAction* action : widget->actions()) {
+        if (!action->isEnabled())
+            continue;
+        for (const QKeySequence& sequence : action->shortcuts()) {
+            if (sequence.count() == 1 && sequence[0] == pressed) {
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool QtInputEvents::eventFilter(QObject* watched, QEvent* event)
 {
     auto& hub = get<EventMonitorHub>();
@@ -73,7 +96,7 @@ bool QtInputEvents::eventFilter(QObject* watched, QEvent* event)
             return !passed;
         }
         Delivered now = id;
-        now.passed = hub.deliverKeyDown(keyEvent(*key));
+        now.passed = hub.deliverKeyDown(keyEvent(*key)) && !triggerKeyEquivalent(*key);
         if (event->type() == QEvent::ShortcutOverride) {
             delivered_ = now;
             // Claiming the key keeps a shortcut from firing; its key press is then eaten.

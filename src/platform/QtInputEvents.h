@@ -10,9 +10,10 @@ namespace platform {
 
 // The window's local events, read the system's way and handed to the
 // monitor hub before the window itself sees them: key downs (with their
-// physical key position and produced characters) and scrolls (in points,
-// with phases). An event a monitor swallows goes no further, and a key a
-// monitor takes never triggers a shortcut.
+// physical key position and produced characters) and scrolls (with phases).
+// An event a monitor swallows goes no further, and a key a monitor takes
+// never triggers a shortcut. A key the monitors pass that is the shortcut of
+// one of the window's actions triggers it, whether or not the window is active.
 class QtInputEvents : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool triggerKeyEquivalent(const QKeyEvent& event) const;
+
     QObject* keySource_;
     QObject* scrollSource_;
     // The key a shortcut check already delivered, and what the monitors said.

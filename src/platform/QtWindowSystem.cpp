@@ -9,9 +9,14 @@ void QtWindowSystem::setShape(QWindow* window, const QRegion& region)
     window->setMask(region);
 }
 
-void QtWindowSystem::takeFocus(QWindow* window)
+void QtWindowSystem::takeKeyboard(QWindow* window)
 {
-    window->requestActivate();
+    window->setKeyboardGrabEnabled(true);
+}
+
+void QtWindowSystem::releaseKeyboard(QWindow* window)
+{
+    window->setKeyboardGrabEnabled(false);
 }
 
 } // namespace platform

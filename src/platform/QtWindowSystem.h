@@ -16,8 +16,8 @@ public:
     bool hasCompositor() const override { return true; }
     bool offersBlurBehind() const override { return false; }
     void setBlurRegion(QWindow*, const QRegion&) override {}
-    void takeFocus(QWindow* window) override;
-    void releaseFocus(QWindow*) override {}
+    void takeKeyboard(QWindow* window) override;
+    void releaseKeyboard(QWindow* window) override;
 };
 
 } // namespace platform

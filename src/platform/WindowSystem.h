@@ -11,8 +11,8 @@ namespace platform {
 // toolkit offers: to stay out of the task bar, pager and window switcher and
 // above other windows on every workspace; to take the pointer only where the
 // panel is; to be cut to the panel's outline where nothing blends translucent
-// windows; to have the desktop blur behind it; and to take the keyboard only
-// while a text field wants it. Regions are in the window's own points.
+// windows; to have the desktop blur behind it; and to take the keyboard
+// without becoming the active window. Regions are in the window's own points.
 class WindowSystem : public QObject {
     Q_OBJECT
 public:
@@ -29,9 +29,10 @@ public:
     // The desktop can blur what lies behind a region of the window.
     virtual bool offersBlurBehind() const = 0;
     virtual void setBlurRegion(QWindow* window, const QRegion& region) = 0;
-    // Takes the keyboard focus, and gives it back to where it was.
-    virtual void takeFocus(QWindow* window) = 0;
-    virtual void releaseFocus(QWindow* window) = 0;
+    // Key presses come to the window while it holds the keyboard; the window
+    // that had the keyboard stays the active one and gets it back on release.
+    virtual void takeKeyboard(QWindow* window) = 0;
+    virtual void releaseKeyboard(QWindow* window) = 0;
 
 Q_SIGNALS:
     // A compositor started or stopped.

@@ -197,27 +197,18 @@ void X11WindowSystem::setBlurRegion(QWindow* window, const QRegion& region)
     xcb_flush(connection_);
 }
 
-void X11WindowSystem::takeFocus(QWindow* window)
+void X11WindowSystem::takeKeyboard(QWindow* window)
 {
     const auto win = static_cast<xcb_window_t>(window->winId());
-    auto r = reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    if (r && r->focus != win && r->focus != XCB_NONE && r->focus != XCB_INPUT_FOCUS_POINTER_ROOT)
-        focusBefore_ = r->focus;
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, win, XCB_CURRENT_TIME);
+    // Nothing waits for the answer: a grab another client holds just leaves the keys where they are.
+    const auto cookie = xcb_grab_keyboard(connection_, false, win, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_discard_reply(connection_, cookie.sequence);
     xcb_flush(connection_);
 }
 
-void X11WindowSystem::releaseFocus(QWindow* window)
+void X11WindowSystem::releaseKeyboard(QWindow*)
 {
-    const auto win = static_cast<xcb_window_t>(window->winId());
-    auto r = reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    if (!r || r->focus != win || focusBefore_ == 0)
-        return;
-    // The window that had the keyboard may be gone; then the focus follows the pointer.
-    auto alive = reply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, focusBefore_), nullptr));
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, alive ? focusBefore_ : static_cast<uint32_t>(XCB_INPUT_FOCUS_POINTER_ROOT),
-        XCB_CURRENT_TIME);
-    focusBefore_ = 0;
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
 }
 

@@ -13,8 +13,10 @@ namespace platform {
 
 // The window system on X11, spoken to through xcb: EWMH hints for the dock
 // window, the SHAPE extension for the input region and the outline cut, the
-// compositing manager's selection (watched through XFixes) and KWin's
-// blur-behind property.
+// compositing manager's selection (watched through XFixes), KWin's
+// blur-behind property, and a keyboard grab for the keyboard: the input focus
+// and the window manager's active window stay where they are, so the panel
+// never activates and the keys go back where they were on release.
 class X11WindowSystem : public WindowSystem, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -30,8 +32,8 @@ public:
     bool hasCompositor() const override { return compositor_; }
     bool offersBlurBehind() const override { return blurBehind_; }
     void setBlurRegion(QWindow* window, const QRegion& region) override;
-    void takeFocus(QWindow* window) override;
-    void releaseFocus(QWindow* window) override;
+    void takeKeyboard(QWindow* window) override;
+    void releaseKeyboard(QWindow* window) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -48,7 +50,6 @@ private:
     int xfixesEvent_ = -1;
     bool compositor_ = false;
     bool blurBehind_ = false;
-    uint32_t focusBefore_ = 0;
     QHash<QByteArray, uint32_t> atoms_;
 };
 

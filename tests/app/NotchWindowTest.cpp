@@ -9,6 +9,8 @@
 #include "ui/TextField.h"
 
 #include <QAction>
+#include <QEventLoop>
+#include <QTest>
 #include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QKeyEvent>
@@ -106,16 +108,43 @@ TEST(NotchWindow, IsConfiguredOnceAndTakesThePointerOnlyOverThePanel)
     EXPECT_TRUE(system.shape.isEmpty());
 }
 
-TEST(NotchWindow, TakesTheKeyboardWhileATextFieldHasTheFocus)
+TEST(NotchWindow, TakesTheKeyboardWhenClickedAndWhileAFieldHasTheFocusAndHandsItBack)
 {
     testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
     NotchWindow window;
+    auto& system = testenv::windowSystem();
+    NotchView& root = *window.rootView();
+    const auto settle = [] { testenv::scheduler().advance(5); };
+    const auto click = [&] {
+        QTest::mousePress(window.viewport(), Qt::LeftButton, {}, QPoint(500, 20));
+        QTest::mouseRelease(window.viewport(), Qt::LeftButton, {}, QPoint(500, 20));
+    };
+    const auto leave = [&] {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(window.viewport(), &e);
+    };
+    root.panelHover(true);
+    settle();
+    EXPECT_FALSE(system.holdsKeyboard) << "hovering alone leaves the keys where they are";
+    click();
+    EXPECT_TRUE(system.holdsKeyboard);
+    EXPECT_TRUE(window.holdsKeyboard());
+    leave();
+    EXPECT_FALSE(system.holdsKeyboard) << "the pointer went to another window";
+
+    click();
+    root.closeButton();
+    settle();
+    EXPECT_FALSE(system.holdsKeyboard) << "handed back when the panel collapses under the pointer";
+
     auto* field = new ui::TextField;
-    field->setParentItem(window.rootView());
+    field->setParentItem(&root);
     field->setFocused(true);
-    EXPECT_TRUE(testenv::windowSystem().focused);
+    EXPECT_TRUE(system.holdsKeyboard);
+    leave();
+    EXPECT_TRUE(system.holdsKeyboard) << "typing goes on while the field has the focus";
     field->setFocused(false);
-    EXPECT_FALSE(testenv::windowSystem().focused);
+    EXPECT_FALSE(system.holdsKeyboard);
 }
 
 TEST(AppDelegate, MenuHoldsTheItemsAndShortcutsAndReachesTheFocusedField)
@@ -159,6 +188,59 @@ TEST(AppDelegate, MenuHoldsTheItemsAndShortcutsAndReachesTheFocusedField)
     delegate.window()->undoManager().registerUndo(delegate.window(), [&] { ++undone; });
     trigger("Undo");
     EXPECT_EQ(undone, 1);
+}
+
+TEST(AppDelegate, MenuShortcutsWorkWhileThePanelHoldsTheKeyboardWithoutBeingActive)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    NotchWindow& window = *delegate.window();
+    ASSERT_FALSE(window.isActiveWindow()) << "the panel never activates";
+    // A key as the toolkit delivers it: the shortcut check first, then the press.
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent check(QEvent::ShortcutOverride, key, modifiers, text);
+        QCoreApplication::sendEvent(&window, &check);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(&window, &down);
+    };
+
+    int undone = 0;
+    int redone = 0;
+    window.undoManager().registerUndo(&window, [&] {
+        ++undone;
+        window.undoManager().registerUndo(&window, [&] { ++redone; });
+    });
+    press(Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+    EXPECT_EQ(undone, 1) << "once, though the key came twice";
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x1a"));
+    EXPECT_EQ(redone, 1);
+
+}
+
+TEST(AppDelegateDeathTest, QuitEndsTheApplicationLoopThoughThePanelNeverCloses)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        NotchWindow& window = *delegate.window();
+        QEventLoop loop;
+        QMetaObject::invokeMethod(&loop, [&] {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11"));
+            QCoreApplication::sendEvent(&window, &down);
+        }, Qt::QueuedConnection);
+        // Runs in the same turn: a quit that was refused leaves the loop running.
+        bool running = true;
+        QMetaObject::invokeMethod(&loop, [&] {
+            running = loop.isRunning();
+            loop.exit();
+        }, Qt::QueuedConnection);
+        loop.exec();
+        std::_Exit(running ? 3 : 0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 TEST(NotchWindow, InputRegionFollowsThePanelsHitFrame)

@@ -20,8 +20,8 @@ public:
     bool hasCompositor() const override { return compositor; }
     bool offersBlurBehind() const override { return blur; }
     void setBlurRegion(QWindow*, const QRegion& region) override { blurRegion = region; }
-    void takeFocus(QWindow*) override { focused = true; }
-    void releaseFocus(QWindow*) override { focused = false; }
+    void takeKeyboard(QWindow*) override { holdsKeyboard = true; }
+    void releaseKeyboard(QWindow*) override { holdsKeyboard = false; }
 
     void setCompositor(bool running)
     {
@@ -36,5 +36,5 @@ public:
     QRegion blurRegion;
     bool compositor = true;
     bool blur = false;
-    bool focused = false;
+    bool holdsKeyboard = false;
 };
