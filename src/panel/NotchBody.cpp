@@ -21,13 +21,12 @@
 #include <QMimeData>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
-constexpr double smallestScale = 0.5;
-constexpr double largestScale = 2.0;
-
-// A drop target on the panel's frame that takes dragged file URLs.
+// A drop target on the panel's frame that takes dragged local files. A drag
+// is judged once, as it enters (reading a drag's URLs asks its source).
 class DropFrame : public ui::ZStack {
 public:
     explicit DropFrame(NotchView& root) : ui::ZStack(Qt::AlignTop), root_(root) { setAcceptDrops(true); }
@@ -35,7 +34,8 @@ public:
 protected:
     void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override
     {
-        if (!event->mimeData() || !platform::ItemProvider::offersFileUrls(*event->mimeData())) {
+        accepted_ = event->mimeData() && platform::ItemProvider::offersFileUrls(*event->mimeData());
+        if (!accepted_) {
             event->ignore();
             return;
         }
@@ -44,16 +44,21 @@ protected:
     }
     void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override
     {
-        if (event->mimeData() && platform::ItemProvider::offersFileUrls(*event->mimeData()))
+        if (accepted_)
             event->acceptProposedAction();
         else
             event->ignore();
     }
-    void dragLeaveEvent(QGraphicsSceneDragDropEvent*) override { root_.isDraggingFile.set(false); }
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent*) override
+    {
+        accepted_ = false;
+        root_.isDraggingFile.set(false);
+    }
     void dropEvent(QGraphicsSceneDragDropEvent* event) override
     {
         root_.isDraggingFile.set(false);
-        if (!event->mimeData() || !platform::ItemProvider::offersFileUrls(*event->mimeData())) {
+        const bool accepted = std::exchange(accepted_, false);
+        if (!accepted || !event->mimeData()) {
             event->ignore();
             return;
         }
@@ -63,6 +68,7 @@ protected:
 
 private:
     NotchView& root_;
+    bool accepted_ = false;
 };
 
 } // namespace
@@ -105,24 +111,16 @@ NotchBody::NotchBody(NotchView& root)
     connect(&platform::get<platform::Defaults>(), &platform::Defaults::valueChanged, this, serviceChanged);
 
     const double s = root.settingsManager().windowScale();
-    if (usableScale(s) != s)
+    if (NotchView::drawnScale(s) != s)
         platform::log(QStringLiteral("NotchView: window scale %1 is outside %2 to %3; drawing at %4")
-                          .arg(platform::numberText(s), platform::numberText(smallestScale), platform::numberText(largestScale),
-                              platform::numberText(usableScale(s))));
+                          .arg(platform::numberText(s), platform::numberText(NotchView::smallestScale), platform::numberText(NotchView::largestScale),
+                              platform::numberText(NotchView::drawnScale(s))));
     refresh();
 }
 
 NotchBody::~NotchBody()
 {
     *alive_ = false;
-}
-
-double NotchBody::usableScale(double scale)
-{
-    // A preferences file may hold any number; the panel must stay on screen and reachable.
-    if (!std::isfinite(scale))
-        return 1.0;
-    return std::clamp(scale, smallestScale, largestScale);
 }
 
 void NotchBody::scheduleRefresh(const ui::Animation& animation)
@@ -156,7 +154,7 @@ void NotchBody::refresh()
     cornerRadius_.set(d.cornerRadius, animation);
     margin_.set(d.frameMargin, animation);
     ears_.set(d.earAllowance, animation);
-    scale_.set(usableScale(d.scale), animation);
+    scale_.set(NotchView::drawnScale(d.scale), animation);
     notchScale_.set(root_.notchScale(), root_.notchScale.animation());
     rippleScale_.set(root_.rippleScale(), root_.rippleScale.animation());
     rippleOpacity_.set(root_.rippleOpacity(), root_.rippleOpacity.animation());
@@ -201,7 +199,7 @@ void NotchBody::layoutContent(const QRectF& rect)
 QRegion NotchBody::hitArea() const
 {
     // The model's frame, not the one moving on screen: the pointer meets the panel where it is going.
-    const double s = usableScale(derived_.scale);
+    const double s = NotchView::drawnScale(derived_.scale);
     const double w = (derived_.size.width + derived_.frameMargin + derived_.earAllowance) * s;
     const double h = (derived_.size.centerHeight + derived_.frameMargin) * s;
     const double windowWidth = std::max<qreal>(size().width(), 0);

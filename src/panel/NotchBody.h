@@ -52,8 +52,6 @@ private:
     void scheduleRefresh(const ui::Animation& animation);
     void scheduleApply();
     void apply();
-    // The window scale as drawn: the stored factor where it is usable.
-    static double usableScale(double scale);
 
     NotchView& root_;
     ui::ZStack* frame_;

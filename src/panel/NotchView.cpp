@@ -522,19 +522,27 @@ void NotchView::setWindowScale(double value)
     settingsManager().setWindowScale(value);
 }
 
+double NotchView::drawnScale(double stored)
+{
+    if (!std::isfinite(stored))
+        return 1.0;
+    return std::clamp(stored, smallestScale, largestScale);
+}
+
 bool NotchView::handleZoomKey(const platform::KeyEvent& event)
 {
     if (!isHovering() && !isFocused())
         return true;
     if (!event.modifiers.command)
         return true;
-    const double scale = settingsManager().windowScale();
+    // From the scale on screen: a bad stored factor must not swallow the first presses.
+    const double scale = drawnScale(settingsManager().windowScale());
     if (event.characters == QLatin1String("=") || event.characters == QLatin1String("+")) {
-        setWindowScale(std::min(scale + 0.1, 2.0));
+        setWindowScale(std::min(scale + 0.1, largestScale));
         return false;
     }
     if (event.characters == QLatin1String("-")) {
-        setWindowScale(std::max(scale - 0.1, 0.5));
+        setWindowScale(std::max(scale - 0.1, smallestScale));
         return false;
     }
     if (event.characters == QLatin1String("0")) {

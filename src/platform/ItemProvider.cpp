@@ -8,17 +8,30 @@
 
 namespace platform {
 
+namespace {
+// Only local files are file URLs: a dragged web link is a URL too, but no file.
+QList<QUrl> localFileUrls(const QMimeData& data)
+{
+    QList<QUrl> files;
+    if (!data.hasUrls())
+        return files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile())
+            files << url;
+    }
+    return files;
+}
+} // namespace
+
 bool ItemProvider::offersFileUrls(const QMimeData& data)
 {
-    return data.hasFormat(QStringLiteral("text/uri-list"));
+    return !localFileUrls(data).isEmpty();
 }
 
 QList<std::shared_ptr<ItemProvider>> ItemProvider::fileUrlProviders(const QMimeData& data)
 {
     QList<std::shared_ptr<ItemProvider>> providers;
-    if (!offersFileUrls(data))
-        return providers;
-    for (const QUrl& url : data.urls())
+    for (const QUrl& url : localFileUrls(data))
         providers << std::make_shared<DataItemProvider>(QHash<QString, QByteArray>{{fileUrlType, url.toEncoded()}});
     return providers;
 }

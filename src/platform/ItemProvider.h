@@ -26,9 +26,9 @@ public:
 
     inline static const QString fileUrlType = QStringLiteral("public.file-url");
 
-    // Whether a drop offers file URLs (text/uri-list).
+    // Whether a drop offers a local file's URL (in its text/uri-list).
     static bool offersFileUrls(const QMimeData& data);
-    // One provider per URL of the drop, each offering it as a file URL.
+    // One provider per local file URL of the drop, each offering it as a file URL.
     static QList<std::shared_ptr<ItemProvider>> fileUrlProviders(const QMimeData& data);
 };
 

@@ -485,6 +485,10 @@ QVariant View::itemChange(GraphicsItemChange change, const QVariant& value)
         idealCache_.reset();
         flexCache_.reset();
     }
+    // A hidden item or one taken off its scene never hears the pointer leave:
+    // it counts as left, so the next entry is an entry again.
+    if ((change == ItemVisibleHasChanged && !value.toBool()) || change == ItemSceneHasChanged)
+        hovered_ = false;
     if (change == ItemVisibleHasChanged) {
         if (auto* parent = dynamic_cast<View*>(parentItem())) {
             const auto& list = parent->subviews_;

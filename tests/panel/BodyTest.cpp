@@ -6,7 +6,9 @@
 #include "platform/Defaults.h"
 #include "dictation/SpeechManager.h"
 #include "dictation/WaveformView.h"
+#include "media/MediaManager.h"
 #include "panel/HUDBar.h"
+#include "platform/ItemProvider.h"
 #include "panel/NotchBody.h"
 #include "panel/NotchRow.h"
 #include "panel/NotchView.h"
@@ -20,10 +22,15 @@
 #include "ui/Text.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTest>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
+#include <QUuid>
 
 #include "SceneSearch.h"
 
@@ -105,6 +112,48 @@ TEST_F(Body, EarsShowOnlyWhileCollapsedWithTheHotZonesOn)
     settle();
     EXPECT_TRUE(shown("NotchRow.leftEar"));
     EXPECT_EQ(tab(), "box");
+}
+
+TEST_F(Body, EveryPointerEntryIntoAnEarRunsItsAction)
+{
+    // Real pointer motion over a shown view: each ear opens its tab every
+    // time, also after it was hidden under the pointer by its own action.
+    QGraphicsView view(&scene);
+    view.setFrameStyle(0);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(1000, 800);
+    view.show();
+    SettingsManager& settings = root->settingsManager();
+    settings.setLeftNotchAction(settings::NotchHotCornerAction::smartMirror);
+    settings.setRightNotchAction(settings::NotchHotCornerAction::clock);
+    root->mediaManager().setTrackName(QStringLiteral("Song"));
+    root->mediaManager().setIsPlaying(true);
+    settle();
+    const QPoint away(100, 600);
+    const QPoint left = view.mapFromScene(sceneRectOf("NotchRow.leftEar").center());
+    const QPoint right = view.mapFromScene(sceneRectOf("NotchRow.rightEar").center());
+    const auto rest = [&] {
+        QTest::mouseMove(view.viewport(), away);
+        testenv::scheduler().advance(10);
+        ASSERT_FALSE(body->derived().panelExpanded);
+        ASSERT_TRUE(shown("NotchRow.leftEar"));
+    };
+    for (int round = 1; round <= 3; ++round) {
+        rest();
+        QTest::mouseMove(view.viewport(), left);
+        settle();
+        EXPECT_TRUE(root->showFullPlayer()) << "round " << round << ": music plays, so the player";
+        rest();
+        QTest::mouseMove(view.viewport(), right);
+        settle();
+        EXPECT_TRUE(root->showClock()) << "round " << round;
+        EXPECT_FALSE(root->showFullPlayer());
+    }
+    rest();
+    QTest::mouseMove(view.viewport(), view.mapFromScene(QPointF(500, 20)));
+    settle();
+    EXPECT_TRUE(body->derived().panelExpanded) << "one motion into the notch expands it";
 }
 
 TEST_F(Body, EarHoverAndClickRunTheirAction)
@@ -360,12 +409,51 @@ TEST_F(Body, FileDragsOpenTheBoxAndADropOfManyFilesIsTakenWhole)
     testenv::scheduler().advance(1);
     EXPECT_TRUE(root->showBox());
 
+}
+
+TEST_F(Body, DragsWithoutALocalFileChangeNothing)
+{
+    // A text clipping, a web link, and a link dragged with its page's text.
     QMimeData text;
     text.setText(QStringLiteral("just words"));
-    QGraphicsSceneDragDropEvent refused(QEvent::GraphicsSceneDragEnter);
-    refused.setMimeData(&text);
-    scene.sendEvent(find("NotchBody.frame"), &refused);
-    EXPECT_FALSE(refused.isAccepted());
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/page"))});
+    QMimeData linkAndText;
+    linkAndText.setUrls({QUrl(QStringLiteral("https://example.org/a")), QUrl(QStringLiteral("ftp://example.org/b"))});
+    linkAndText.setText(QStringLiteral("https://example.org/a"));
+    for (QMimeData* data : {&text, &link, &linkAndText}) {
+        for (QEvent::Type type : {QEvent::GraphicsSceneDragEnter, QEvent::GraphicsSceneDragMove, QEvent::GraphicsSceneDrop}) {
+            QGraphicsSceneDragDropEvent e(type);
+            e.setMimeData(data);
+            e.setScenePos(QPointF(500, 20));
+            e.setProposedAction(Qt::CopyAction);
+            scene.sendEvent(find("NotchBody.frame"), &e);
+            EXPECT_FALSE(e.isAccepted()) << data->formats().join(' ').toStdString() << " " << type;
+        }
+        settle();
+        testenv::scheduler().advance(1);
+        EXPECT_FALSE(root->isDraggingFile());
+        EXPECT_FALSE(root->showBox()) << "the box tab stays closed";
+        EXPECT_FALSE(root->manualExpanded());
+    }
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Box")).isEmpty()) << testenv::logLines().join('\n').toStdString();
+
+    // Files and a link together: only the file is passed on.
+    const QString file = QDir::temp().filePath(QStringLiteral("zorim-drop-%1.txt").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    QMimeData mixed;
+    mixed.setUrls({QUrl(QStringLiteral("https://example.org/page")), QUrl::fromLocalFile(file)});
+    const auto providers = platform::ItemProvider::fileUrlProviders(mixed);
+    ASSERT_EQ(providers.size(), 1);
+    std::optional<QByteArray> loaded;
+    providers.first()->loadDataRepresentation(platform::ItemProvider::fileUrlType,
+        [&](std::optional<QByteArray> data, std::optional<QString>) { loaded = data; });
+    settle();
+    EXPECT_EQ(loaded, QUrl::fromLocalFile(file).toEncoded());
+    QFile::remove(file);
 }
 
 TEST(WaveformView, BarHeightsFollowTheLevelWithinTwoAndFifteen)

@@ -20,6 +20,8 @@ TEST_F(InputTest, ZoomKeysWithinHalfToDoubleAndOnlyOverTheNotch)
     } cases[] = {
         {1.95, "=", 2.0}, {2.0, "+", 2.0}, {0.55, "-", 0.5}, {0.5, "-", 0.5}, {1.7, "0", 1.0},
         {7, "=", 2.0}, {-1, "-", 0.5},
+        // A bad stored factor steps from the limit it is drawn at.
+        {-3, "=", 0.6}, {-3, "-", 0.5}, {7, "-", 1.9}, {qQNaN(), "+", 1.1}, {qInf(), "-", 0.9},
     };
     for (const auto& c : cases) {
         settings().setWindowScale(c.from);
