@@ -203,6 +203,9 @@ void BoxManager::checkClipboard()
     auto& pasteboard = platform::get<platform::Pasteboard>();
     if (pasteboard.changeCount() == lastChangeCount_)
         return;
+    // The owner has not answered yet; the next tick takes the change.
+    if (pasteboard.isReading())
+        return;
     lastChangeCount_ = pasteboard.changeCount();
     // A password manager's copy is nobody's business but the user's.
     if (pasteboard.isConcealed())
@@ -278,16 +281,38 @@ void BoxManager::updateClipboard(const QString& text)
 
 void BoxManager::saveClipboardImage(const QImage& image)
 {
-    const QByteArray png = platform::encodePng(image);
-    if (png.isEmpty())
+    imagesToSave_.append({image, currentSeconds()});
+    if (!savingImage_)
+        saveNextImage();
+}
+
+// Encoding a large image takes seconds, so it runs on a worker; images are
+// written one after the other, so their files and listings keep the order of
+// the copies.
+void BoxManager::saveNextImage()
+{
+    savingImage_ = !imagesToSave_.isEmpty();
+    if (!savingImage_)
         return;
-    const QString name = QStringLiteral("Copied Image %1.png").arg(currentSeconds());
-    const auto placed = writeUnique(fileOperations(), boxDirectory(), name, png);
-    if (placed.error) {
-        platform::log(QStringLiteral("Failed to save clipboard image: ") + placed.error->description);
-        return;
-    }
-    loadBoxContent();
+    PendingImage next = imagesToSave_.takeFirst();
+    std::shared_ptr<platform::Scheduler> queue = platform::shared<platform::Scheduler>();
+    std::shared_ptr<platform::FileOperations> files = platform::shared<platform::FileOperations>();
+    queue->background([self = QPointer<BoxManager>(this), next = std::move(next), folder = boxDirectory(), queue,
+                          files] {
+        const QByteArray png = platform::encodePng(next.image);
+        std::optional<boxnames::Placement> placed;
+        if (!png.isEmpty())
+            placed = writeUnique(*files, folder, QStringLiteral("Copied Image %1.png").arg(next.seconds), png);
+        queue->async([self, placed = std::move(placed)] {
+            if (!self)
+                return;
+            if (placed && placed->error)
+                platform::log(QStringLiteral("Failed to save clipboard image: ") + placed->error->description);
+            else if (placed)
+                self->loadBoxContent();
+            self->saveNextImage();
+        });
+    });
 }
 
 void BoxManager::remove(const BoxItem& item, platform::UndoManager* undoManager)

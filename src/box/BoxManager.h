@@ -42,7 +42,8 @@ public:
     void addText(const QString& text);
     // Puts edited text back on the pasteboard.
     void updateClipboard(const QString& text);
-    // Stores a copied image as a PNG file and lists the folder.
+    // Stores a copied image as a PNG file and lists the folder; the work is
+    // done on a worker, and the listing follows on the main thread.
     void saveClipboardImage(const QImage& image);
 
     // List edits: they change droppedFiles alone, never the folder.
@@ -73,6 +74,7 @@ private:
     void startRetentionMonitor();
     void cleanupOldFiles();
     void checkClipboard();
+    void saveNextImage();
     static std::optional<QUrl> compressImage(const QUrl& url, platform::FileOperations& files);
 
     QString clipboardContent_ = kWaitingForCopy;
@@ -81,4 +83,10 @@ private:
     platform::TimerHandle timer_;
     platform::TimerHandle cleanupTimer_;
     int lastChangeCount_ = 0;
+    struct PendingImage {
+        QImage image;
+        qint64 seconds = 0;
+    };
+    QList<PendingImage> imagesToSave_;
+    bool savingImage_ = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/InputMonitors.h"
 #include "platform/JsonDefaults.h"
+#include "platform/Log.h"
 #include "platform/MprisNowPlayingInfo.h"
 #include "platform/MprisScriptHost.h"
 #include "platform/NotificationCenter.h"
@@ -19,10 +20,32 @@
 #include "platform/QtScreens.h"
 #include "platform/QtWindowSystem.h"
 #include "platform/VdirEventStore.h"
+#include "platform/X11Pasteboard.h"
 #include "platform/X11WindowSystem.h"
 #include "platform/XdgAutostart.h"
 
+#include <QGuiApplication>
+
+// From Xlib, declared here so its macros stay out of this file.
+extern "C" char* XDisplayString(struct _XDisplay* display);
+
 namespace platform {
+
+namespace {
+// On X11 the clipboard is read off the main thread, over a connection to the
+// display the toolkit uses.
+std::shared_ptr<Pasteboard> pasteboard()
+{
+    if (xcb_connection_t* x11 = X11WindowSystem::applicationConnection()) {
+        auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        const QByteArray display = native && native->display() ? QByteArray(XDisplayString(native->display())) : QByteArray();
+        if (auto board = X11Pasteboard::open(display, X11Pasteboard::kDefaultTimeout, x11))
+            return board;
+        log(QStringLiteral("Pasteboard: Could not open the display's clipboard on its own connection; reading it through the toolkit"));
+    }
+    return std::make_shared<QtPasteboard>();
+}
+} // namespace
 
 void installLinuxPlatform()
 {
@@ -31,7 +54,7 @@ void installLinuxPlatform()
     install<Defaults>(std::make_shared<JsonDefaults>(JsonDefaults::standardPath(), *scheduler));
     install<NotificationCenter>(std::make_shared<NotificationCenter>());
     install<LoginItems>(std::make_shared<XdgAutostart>());
-    install<Pasteboard>(std::make_shared<QtPasteboard>());
+    install<Pasteboard>(pasteboard());
     install<EventStore>(std::make_shared<VdirEventStore>());
     install<Sounds>(std::make_shared<FreedesktopSounds>());
     install<ScriptHost>(std::make_shared<MprisScriptHost>(QDBusConnection::sessionBus(), scheduler));

@@ -10,12 +10,19 @@
 namespace platform {
 
 // The general pasteboard (the desktop's clipboard). Every replacement of its
-// contents, by any application including this one, raises the change count.
+// contents, by any application including this one, raises the change count;
+// content already there when the pasteboard is made counts as one change, and
+// a change that leaves the clipboard empty (its owner quit) counts as none.
+// Reads answer at once from what has already arrived: none of them waits for
+// the application that owns the clipboard.
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
 
     virtual int changeCount() const = 0;
+    // True while the contents of the latest counted change are still on their
+    // way from their owner; a reader that wants them asks again later.
+    virtual bool isReading() const = 0;
     // The plain-text string, when the contents offer one (an empty one counts).
     virtual std::optional<QString> string() const = 0;
     // The first image the contents offer.

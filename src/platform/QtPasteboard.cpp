@@ -12,13 +12,24 @@ const QMimeData* contents()
     auto* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
 }
+
+// Only the list of formats: no owner is asked for data.
+bool holdsSomething()
+{
+    const QMimeData* data = contents();
+    return data && !data->formats().isEmpty();
+}
 } // namespace
 
 QtPasteboard::QtPasteboard(QObject* parent) : QObject(parent)
 {
+    // What the clipboard holds at start is one change.
+    if (holdsSomething())
+        changeCount_ = 1;
     if (auto* clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard)
+            // An owner that quits empties the clipboard; that is no copy.
+            if (mode == QClipboard::Clipboard && holdsSomething())
                 ++changeCount_;
         });
     }

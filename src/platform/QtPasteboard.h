@@ -8,14 +8,16 @@ class QMimeData;
 
 namespace platform {
 
-// The clipboard selection through QClipboard; the change count counts its
-// dataChanged notifications.
+// The clipboard selection through QClipboard, for sessions without X11 (and
+// the offscreen platform); the change count counts its dataChanged
+// notifications that leave something on the clipboard.
 class QtPasteboard : public QObject, public Pasteboard {
     Q_OBJECT
 public:
     explicit QtPasteboard(QObject* parent = nullptr);
 
     int changeCount() const override { return changeCount_; }
+    bool isReading() const override { return false; }
     std::optional<QString> string() const override;
     std::optional<QImage> image() const override;
     QList<QUrl> fileUrls() const override;

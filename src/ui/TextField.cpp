@@ -5,6 +5,8 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QPainter>
@@ -114,6 +116,20 @@ protected:
         QGraphicsTextItem::mouseMoveEvent(event);
         field_->ensureCursorVisible();
     }
+
+    // The toolkit's own paste paths (a middle click, the context menu's Paste
+    // entry) ask the clipboard's owner on the main thread, which may never
+    // answer; pasting goes through the pasteboard layer alone.
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        if (event->button() == Qt::MiddleButton) {
+            event->accept();
+            return;
+        }
+        QGraphicsTextItem::mouseReleaseEvent(event);
+    }
+
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override { event->ignore(); }
 
 private:
     TextField* field_;

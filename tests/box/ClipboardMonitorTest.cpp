@@ -29,4 +29,8 @@ TEST(ClipboardMonitor, LaunchContentIsSeenAndEachPollSignalsAtMostOnce)
     testenv::pasteboard().copyText(QStringLiteral("same"));
     testenv::scheduler().advance(0.5);
     EXPECT_EQ(spy.count(), 3) << "the same text copied twice is two copies";
+
+    testenv::pasteboard().ownerQuits();
+    testenv::scheduler().advance(2.0);
+    EXPECT_EQ(spy.count(), 3) << "an owner that quits copied nothing";
 }

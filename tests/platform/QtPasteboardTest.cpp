@@ -40,3 +40,15 @@ TEST(QtPasteboard, SecretMarkedTextIsConcealedAndImagesAreRead)
     EXPECT_EQ(board.image()->size(), QSize(4, 3));
     EXPECT_FALSE(board.isConcealed());
 }
+
+TEST(QtPasteboard, ContentAtStartCountsOnceAndAnEmptiedClipboardIsNoChange)
+{
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(platform::QtPasteboard().changeCount(), 0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    platform::QtPasteboard board;
+    EXPECT_EQ(board.changeCount(), 1);
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(board.changeCount(), 1);
+    EXPECT_EQ(board.string(), std::nullopt);
+}

@@ -1,43 +1,62 @@
 #include "FakePasteboard.h"
 
-void FakePasteboard::replace()
+void FakePasteboard::replace(const QString& format)
 {
-    ++changeCount_;
     text_.reset();
     image_.reset();
     urls_.clear();
     concealed_ = false;
+    reading_ = false;
+    if (!format.isEmpty())
+        ++changeCount_;
 }
 
 void FakePasteboard::writeString(const QString& text)
 {
-    replace();
+    replace(QStringLiteral("text/plain"));
     text_ = text;
     writes << QStringLiteral("text:") + text;
 }
 
 void FakePasteboard::writeFileUrls(const QList<QUrl>& urls)
 {
-    replace();
+    replace(QStringLiteral("text/uri-list"));
     urls_ = urls;
     writes << QStringLiteral("files:%1").arg(urls.size());
 }
 
 void FakePasteboard::copyText(const QString& text, bool concealed)
 {
-    replace();
+    replace(QStringLiteral("text/plain"));
     text_ = text;
     concealed_ = concealed;
 }
 
 void FakePasteboard::copyImage(const QImage& image, std::optional<QString> alsoText)
 {
-    replace();
+    replace(QStringLiteral("image/png"));
     image_ = image;
     text_ = std::move(alsoText);
 }
 
 void FakePasteboard::copyNothingReadable()
 {
-    replace();
+    replace(QStringLiteral("application/x-private"));
+}
+
+void FakePasteboard::ownerQuits()
+{
+    replace({});
+}
+
+void FakePasteboard::copyAwaitingAnswer()
+{
+    replace(QStringLiteral("text/plain"));
+    reading_ = true;
+}
+
+void FakePasteboard::answer(const QString& text)
+{
+    text_ = text;
+    reading_ = false;
 }

@@ -55,7 +55,18 @@ platform::TimerHandle FakeScheduler::every(double seconds, Task task)
 
 void FakeScheduler::background(Task task)
 {
-    async(std::move(task));
+    if (holdBackground)
+        held_.push_back(std::move(task));
+    else
+        async(std::move(task));
+}
+
+void FakeScheduler::runBackground()
+{
+    std::vector<Task> tasks;
+    tasks.swap(held_);
+    for (Task& task : tasks)
+        task();
 }
 
 void FakeScheduler::advance(double seconds)

@@ -3,6 +3,7 @@
 #include "platform/Scheduler.h"
 
 #include <map>
+#include <vector>
 
 // Virtual time: nothing runs until advance() says so. Tasks run in the order
 // they fall due, first in first out at equal times, including tasks that the
@@ -30,6 +31,13 @@ public:
     // Tasks waiting that have not been cancelled.
     int pendingCount() const;
 
+    // While set, background tasks wait in a list of their own until
+    // runBackground(), so a test sees what the main thread does meanwhile.
+    bool holdBackground = false;
+    int heldBackgroundCount() const { return static_cast<int>(held_.size()); }
+    // Runs the held tasks in the order they were handed over.
+    void runBackground();
+
 private:
     struct Entry {
         Task task;
@@ -42,4 +50,5 @@ private:
     qint64 nowUs_ = 0;
     quint64 sequence_ = 0;
     std::map<std::pair<qint64, quint64>, Entry> queue_;
+    std::vector<Task> held_;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+
+// An X server of the test's own (Xvfb on a free display), gone with the object.
+class TestDisplay {
+public:
+    TestDisplay();
+    ~TestDisplay();
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
+
+    bool isRunning() const { return !name_.isEmpty(); }
+    // ":N", for clients of this server.
+    QByteArray name() const { return name_; }
+    // A process environment that points X clients at this server.
+    QProcessEnvironment environment() const;
+
+private:
+    QProcess server_;
+    QByteArray name_;
+};
