@@ -31,6 +31,11 @@ inline QColor gray()
 {
     return {142, 142, 147};
 }
+// The red that marks a ringing timer.
+inline QColor gmailRed()
+{
+    return {234, 67, 53};
+}
 // The primary label colour: what text and glyphs take when nothing sets theirs.
 inline QColor primary()
 {

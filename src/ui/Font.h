@@ -13,10 +13,19 @@ struct Font {
     qreal size = 13;
     Weight weight = Weight::regular;
     Design design = Design::standard;
+    // Every digit as wide as the widest (.monospacedDigit()), so running
+    // times do not shift sideways.
+    bool monospacedDigits = false;
 
     static Font system(qreal size, Weight weight = Weight::regular, Design design = Design::standard)
     {
-        return {size, weight, design};
+        return {size, weight, design, false};
+    }
+    Font withMonospacedDigits() const
+    {
+        Font font = *this;
+        font.monospacedDigits = true;
+        return font;
     }
 
     QFont toQFont() const;

@@ -88,10 +88,10 @@ std::vector<Text::Line> Text::lines(qreal width) const
     if (!wraps) {
         QString single = text_;
         single.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const qreal natural = fm.horizontalAdvance(single);
+        const qreal natural = advance(fm, single);
         if (natural > width + 0.5) {
             const QString elided = fm.elidedText(single, Qt::ElideRight, width);
-            out.push_back({elided, fm.horizontalAdvance(elided)});
+            out.push_back({elided, advance(fm, elided)});
         } else {
             out.push_back({single, natural});
         }
@@ -112,17 +112,84 @@ std::vector<Text::Line> Text::lines(qreal width) const
         const bool last = lineLimit_ > 0 && static_cast<int>(out.size()) + 1 == lineLimit_;
         if (last && line.textStart() + line.textLength() < text_.size()) {
             part = fm.elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, limit);
-            out.push_back({part, fm.horizontalAdvance(part)});
+            out.push_back({part, advance(fm, part)});
             break;
         }
         while (part.endsWith(QLatin1Char('\n')) || part.endsWith(QLatin1Char(' ')))
             part.chop(1);
-        out.push_back({part, fm.horizontalAdvance(part)});
+        out.push_back({part, advance(fm, part)});
         if (last)
             break;
     }
     layout.endLayout();
     return out;
+}
+
+qreal Text::digitWidth(const QFontMetricsF& fm)
+{
+    qreal widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, fm.horizontalAdvance(QLatin1Char(digit)));
+    return widest;
+}
+
+qreal Text::advance(const QFontMetricsF& fm, const QString& line) const
+{
+    if (!font_.monospacedDigits)
+        return fm.horizontalAdvance(line);
+    const qreal cell = digitWidth(fm);
+    qreal width = 0;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && !line.at(i).isDigit())
+            continue;
+        width += fm.horizontalAdvance(line.mid(runStart, i - runStart));
+        if (i < line.size())
+            width += cell;
+        runStart = i + 1;
+    }
+    return width;
+}
+
+void Text::drawLine(QPainter* painter, const QFontMetricsF& fm, QPointF origin, const QString& line) const
+{
+    if (!font_.monospacedDigits) {
+        painter->drawText(origin, line);
+        return;
+    }
+    // Each digit centred in a cell of the widest digit's width.
+    const qreal cell = digitWidth(fm);
+    qreal x = origin.x();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && !line.at(i).isDigit())
+            continue;
+        const QString run = line.mid(runStart, i - runStart);
+        if (!run.isEmpty()) {
+            painter->drawText(QPointF(x, origin.y()), run);
+            x += fm.horizontalAdvance(run);
+        }
+        if (i < line.size()) {
+            const QString digit(line.at(i));
+            painter->drawText(QPointF(x + (cell - fm.horizontalAdvance(digit)) / 2, origin.y()), digit);
+            x += cell;
+        }
+        runStart = i + 1;
+    }
+}
+
+qreal Text::firstBaseline() const
+{
+    const QFontMetricsF fm(qfont_);
+    const QSizeF ideal = idealSize();
+    const qreal contentHeight = ideal.height() - padding().top() - padding().bottom();
+    const qreal blockHeight = text_.isEmpty() ? 0 : fm.height() * static_cast<qreal>(lines(wrapWidth_ ? *wrapWidth_ : 1e9).size());
+    qreal top = (contentHeight - blockHeight) / 2;
+    if (frameAlignment() & Qt::AlignTop)
+        top = 0;
+    else if (frameAlignment() & Qt::AlignBottom)
+        top = contentHeight - blockHeight;
+    return padding().top() + top + fm.ascent();
 }
 
 QSizeF Text::contentSize() const
@@ -160,7 +227,7 @@ void Text::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
                 x += (blockWidth - l.width) / 2;
             else if (multilineAlignment_ & Qt::AlignRight)
                 x += blockWidth - l.width;
-            p->drawText(QPointF(x, y), l.text);
+            drawLine(p, fm, QPointF(x, y), l.text);
             y += fm.height();
         }
     };

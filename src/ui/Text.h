@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+class QFontMetricsF;
+
 namespace ui {
 
 // A run of plain text (never rich text, whatever it contains) in one font
@@ -30,6 +32,9 @@ public:
     // How wrapped lines align against each other.
     void setMultilineAlignment(Qt::Alignment alignment);
 
+    // From the top of the view to the baseline of the first line, at the ideal size.
+    qreal firstBaseline() const;
+
     bool isCompressible() const override { return true; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -42,6 +47,9 @@ private:
         qreal width;
     };
     std::vector<Line> lines(qreal width) const;
+    static qreal digitWidth(const QFontMetricsF& fm);
+    qreal advance(const QFontMetricsF& fm, const QString& line) const;
+    void drawLine(QPainter* painter, const QFontMetricsF& fm, QPointF origin, const QString& line) const;
     void changed();
 
     QString text_;
