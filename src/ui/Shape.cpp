@@ -98,7 +98,16 @@ void Shape::setShadow(const Shadow& shadow)
 
 QPainterPath Shape::path() const
 {
-    return path_ ? path_(contentRect()) : QPainterPath();
+    // The scene asks for the outline many times a frame; it changes with the
+    // rectangle or when pathChanged() says so.
+    const QRectF rect = contentRect();
+    if (cache_.revision != revision_ || cache_.rect != rect) {
+        cache_.revision = revision_;
+        cache_.rect = rect;
+        cache_.path = path_ ? path_(rect) : QPainterPath();
+        cache_.bounds = cache_.path.boundingRect();
+    }
+    return cache_.path;
 }
 
 QPainterPath Shape::shape() const
@@ -108,7 +117,8 @@ QPainterPath Shape::shape() const
 
 QRectF Shape::boundingRect() const
 {
-    QRectF r = path().boundingRect().united(rect());
+    path();
+    QRectF r = cache_.bounds.united(rect());
     const qreal extra = strokeWidth_ / 2 + (shadow_.isNone() ? 0 : shadow_.reach());
     return r.adjusted(-extra, -extra, extra, extra);
 }

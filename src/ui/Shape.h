@@ -49,6 +49,13 @@ private:
     qreal strokeWidth_ = 0;
     Shadow shadow_;
     quint64 revision_ = 1;
+    struct PathCache {
+        quint64 revision = 0;
+        QRectF rect;
+        QPainterPath path;
+        QRectF bounds;
+    };
+    mutable PathCache cache_;
 };
 
 } // namespace ui

@@ -28,6 +28,7 @@ void Text::setFont(const Font& font)
         return;
     font_ = font;
     qfont_ = font.toQFont();
+    digitCell_.reset();
     changed();
 }
 
@@ -80,7 +81,18 @@ void Text::changed()
     update();
 }
 
-std::vector<Text::Line> Text::lines(qreal width) const
+const std::vector<Text::Line>& Text::lines(qreal width) const
+{
+    // Painting asks again for the same lines at the same width.
+    if (linesCache_.revision != revision_ || linesCache_.width != width) {
+        linesCache_.revision = revision_;
+        linesCache_.width = width;
+        linesCache_.lines = breakLines(width);
+    }
+    return linesCache_.lines;
+}
+
+std::vector<Text::Line> Text::breakLines(qreal width) const
 {
     std::vector<Line> out;
     const QFontMetricsF fm(qfont_);
@@ -125,19 +137,32 @@ std::vector<Text::Line> Text::lines(qreal width) const
     return out;
 }
 
-qreal Text::digitWidth(const QFontMetricsF& fm)
+std::optional<qreal> Text::digitCell(const QFontMetricsF& fm) const
 {
-    qreal widest = 0;
-    for (char digit = '0'; digit <= '9'; ++digit)
-        widest = std::max(widest, fm.horizontalAdvance(QLatin1Char(digit)));
-    return widest;
+    if (!font_.monospacedDigits)
+        return std::nullopt;
+    if (!digitCell_) {
+        qreal widest = 0;
+        qreal narrowest = 1e9;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            const qreal w = fm.horizontalAdvance(QLatin1Char(digit));
+            widest = std::max(widest, w);
+            narrowest = std::min(narrowest, w);
+        }
+        // Fonts whose digits are of one width already need no cells.
+        digitCell_ = widest > narrowest ? widest : 0;
+    }
+    if (*digitCell_ <= 0)
+        return std::nullopt;
+    return digitCell_;
 }
 
 qreal Text::advance(const QFontMetricsF& fm, const QString& line) const
 {
-    if (!font_.monospacedDigits)
+    const std::optional<qreal> digit = digitCell(fm);
+    if (!digit)
         return fm.horizontalAdvance(line);
-    const qreal cell = digitWidth(fm);
+    const qreal cell = *digit;
     qreal width = 0;
     qsizetype runStart = 0;
     for (qsizetype i = 0; i <= line.size(); ++i) {
@@ -153,12 +178,13 @@ qreal Text::advance(const QFontMetricsF& fm, const QString& line) const
 
 void Text::drawLine(QPainter* painter, const QFontMetricsF& fm, QPointF origin, const QString& line) const
 {
-    if (!font_.monospacedDigits) {
+    const std::optional<qreal> digit = digitCell(fm);
+    if (!digit) {
         painter->drawText(origin, line);
         return;
     }
     // Each digit centred in a cell of the widest digit's width.
-    const qreal cell = digitWidth(fm);
+    const qreal cell = *digit;
     qreal x = origin.x();
     qsizetype runStart = 0;
     for (qsizetype i = 0; i <= line.size(); ++i) {
@@ -197,7 +223,7 @@ QSizeF Text::contentSize() const
     if (text_.isEmpty())
         return {0, 0};
     const QFontMetricsF fm(qfont_);
-    const auto ls = lines(wrapWidth_ ? *wrapWidth_ : 1e9);
+    const auto& ls = lines(wrapWidth_ ? *wrapWidth_ : 1e9);
     qreal width = 0;
     for (const Line& l : ls)
         width = std::max(width, l.width);
@@ -210,7 +236,7 @@ void Text::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         return;
     const QRectF area = contentRect();
     const QFontMetricsF fm(qfont_);
-    const auto ls = lines(area.width());
+    const auto& ls = lines(area.width());
     const qreal blockHeight = fm.height() * static_cast<qreal>(ls.size());
     qreal blockWidth = 0;
     for (const Line& l : ls)

@@ -46,8 +46,10 @@ private:
         QString text;
         qreal width;
     };
-    std::vector<Line> lines(qreal width) const;
-    static qreal digitWidth(const QFontMetricsF& fm);
+    const std::vector<Line>& lines(qreal width) const;
+    std::vector<Line> breakLines(qreal width) const;
+    // The width of a digit's cell, when the font asks for one and its digits differ.
+    std::optional<qreal> digitCell(const QFontMetricsF& fm) const;
     qreal advance(const QFontMetricsF& fm, const QString& line) const;
     void drawLine(QPainter* painter, const QFontMetricsF& fm, QPointF origin, const QString& line) const;
     void changed();
@@ -61,6 +63,13 @@ private:
     std::optional<qreal> wrapWidth_;
     Qt::Alignment multilineAlignment_ = Qt::AlignLeft;
     quint64 revision_ = 1;
+    mutable std::optional<qreal> digitCell_;
+    struct LinesCache {
+        quint64 revision = 0;
+        qreal width = -1;
+        std::vector<Line> lines;
+    };
+    mutable LinesCache linesCache_;
 };
 
 } // namespace ui

@@ -222,6 +222,10 @@ TEST_F(ClockFace, TwelveHourTimeWithTheLocalesMarker)
         EXPECT_EQ(text(&face, "ClockModeView.time"), c.time);
         EXPECT_EQ(text(&face, "ClockModeView.period"), c.period);
         EXPECT_EQ(text(&face, "ClockModeView.date"), "Sunday, December 13");
+        // The marker sits on the time's first baseline.
+        auto* time = find<ui::Text>(&face, "ClockModeView.time");
+        auto* period = find<ui::Text>(&face, "ClockModeView.period");
+        EXPECT_NEAR(time->mapToScene(0, time->firstBaseline()).y(), period->mapToScene(0, period->firstBaseline()).y(), 0.5);
     }
     // A 24-hour locale keeps the 12-hour time, with its own markers.
     const QDateTime evening(QDate(2026, 12, 13), QTime(18, 0), Qt::LocalTime);
