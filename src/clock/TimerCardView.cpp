@@ -65,8 +65,9 @@ TimerCardView::TimerCardView(ClockManager& clockManager, const TimerModel& timer
     body()->addSubview(ringingFace_);
     body()->addSubview(normalFace_);
 
-    // The card follows every publication: the remove button's condition and the pulse read the engine.
-    connect(&clockManager_, &ClockManager::changed, this, &TimerCardView::refresh);
+    // Every publication redraws what the card reads of the engine: the
+    // number of timers and, while ringing, the pulse.
+    connect(&clockManager_, &ClockManager::changed, this, &TimerCardView::follow);
     refresh();
 }
 
@@ -84,21 +85,27 @@ void TimerCardView::set(const TimerModel& timer)
     refresh();
 }
 
+void TimerCardView::follow()
+{
+    setRemovable(clockManager_.timers().size() > 1);
+    if (timer_.isRinging) {
+        const qreal scale = pulseScale(platform::get<platform::Scheduler>().now());
+        timesUp_->setScaleEffect(scale, scale);
+    }
+}
+
 void TimerCardView::refresh()
 {
     ui::View::Batch batch;
     const bool ringing = timer_.isRinging;
     setLabel(timer_.label);
-    setRemovable(clockManager_.timers().size() > 1);
+    follow();
     setBackgroundOpacity(ringing ? 0.2 : 0.05);
     setOutline(ringing ? ui::colors::gmailRed() : QColor(Qt::transparent));
     ringingFace_->setVisible(ringing);
     normalFace_->setVisible(!ringing);
-    if (ringing) {
-        const qreal scale = pulseScale(platform::get<platform::Scheduler>().now());
-        timesUp_->setScaleEffect(scale, scale);
+    if (ringing)
         return;
-    }
     time_->setText(ClockManager::formatTimerTime(timer_.remaining));
     time_->setColor(timer_.remaining == 0 ? ui::colors::red() : QColor(Qt::white));
     adjustRow_->setVisible(!timer_.isRunning);

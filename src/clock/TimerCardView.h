@@ -30,6 +30,7 @@ public:
 
 private:
     void refresh();
+    void follow();
 
     TimerModel timer_;
     ui::VStack* ringingFace_;
