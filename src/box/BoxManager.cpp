@@ -185,13 +185,11 @@ void BoxManager::cleanupOldFiles()
             remaining.append(entry);
             continue;
         }
-        if (!entry.exactName) {
-            platform::log(QStringLiteral("Error during auto-cleanup: The name is not valid UTF-8 (%1)").arg(entry.path));
+        if (const std::optional<QString> error = trash.moveToTrash(entry.rawPath)) {
+            platform::log(QStringLiteral("Error during auto-cleanup: ") + *error);
             remaining.append(entry);
             continue;
         }
-        if (trash.moveToTrash(entry.path))
-            remaining.append(entry);
         platform::log(QStringLiteral("Box Auto-Clear: Removed %1 (Age: %2h)")
                           .arg(entry.name, platform::numberText(age / 3600)));
     }
@@ -445,11 +443,7 @@ void BoxManager::clearFiles()
     auto& trash = platform::get<platform::Trash>();
     // One file that will not move must not keep the rest, or the listing, back.
     for (const platform::FileEntry& entry : listing.entries) {
-        if (!entry.exactName) {
-            platform::log(failure + QStringLiteral("The name is not valid UTF-8 (%1)").arg(entry.path));
-            continue;
-        }
-        if (const std::optional<QString> error = trash.moveToTrash(entry.path))
+        if (const std::optional<QString> error = trash.moveToTrash(entry.rawPath))
             platform::log(failure + *error);
     }
     loadBoxContent();

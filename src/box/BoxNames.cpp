@@ -76,6 +76,10 @@ QString noteTitle(const QString& text)
         end = next;
     }
     QString title = text.left(end).trimmed();
+    // A name that starts with a full stop is hidden: the note would never be
+    // listed nor cleaned.
+    while (title.startsWith(QLatin1Char('.')))
+        title = title.mid(1).trimmed();
     title.replace(QLatin1Char('/'), QLatin1Char('-'));
     // A file name can hold neither, and an over-long one would lose the note.
     title.replace(QChar(u'\0'), QLatin1Char('-'));

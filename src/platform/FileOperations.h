@@ -19,8 +19,10 @@ using FileResult = std::optional<FileError>;
 struct FileEntry {
     QString name;
     QString path;
+    // The path as the file system has it; act on the entry through this one.
+    QByteArray rawPath;
     // False when the name on disk is not valid UTF-8: the decoded path then
-    // names some other file (or none), so nothing may act on it.
+    // names some other file (or none).
     bool exactName = true;
     std::optional<QDateTime> modified;
     std::optional<QDateTime> created;
@@ -46,8 +48,9 @@ public:
     // entries themselves (links are not followed).
     virtual FileListing list(const QString& folder) const = 0;
     // Copies a file, a folder with everything in it, or a link as a link,
-    // keeping modification times. Fails with EEXIST when the target is taken;
-    // a failed copy leaves nothing behind at the target.
+    // keeping modification times. Pipes, sockets and devices inside a folder
+    // are left out, each with a log line. Fails with EEXIST when the target
+    // is taken; a failed copy leaves nothing behind at the target.
     virtual FileResult copy(const QString& source, const QString& target) = 0;
     // Writes the data whole under a temporary name, then links it into place:
     // the file is never seen half written and nothing is ever replaced

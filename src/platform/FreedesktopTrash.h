@@ -2,13 +2,21 @@
 
 #include "platform/Trash.h"
 
+#include <QDateTime>
+
 namespace platform {
 
-// The freedesktop.org Trash through QFile::moveToTrash: the file goes to the
-// Trash of its own volume with the info record that restoring needs.
+// The freedesktop.org Trash: the home Trash under $XDG_DATA_HOME/Trash for
+// entries on its volume, the volume's own Trash folder for the others. The
+// info record is made first (so a name in files/ is never taken twice), with
+// the original path percent-encoded byte by byte and the deletion date in
+// local time; the entry itself is then renamed in, never followed or copied.
 class FreedesktopTrash : public Trash {
 public:
-    std::optional<QString> moveToTrash(const QString& path) override;
+    std::optional<QString> moveToTrash(const QByteArray& path) override;
+
+    // The info record's text for an entry trashed from the path at the time.
+    static QByteArray infoRecord(const QByteArray& path, const QDateTime& deleted);
 };
 
 } // namespace platform

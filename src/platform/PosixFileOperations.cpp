@@ -1,5 +1,8 @@
 #include "platform/PosixFileOperations.h"
 
+#include "platform/Log.h"
+#include "platform/PosixPaths.h"
+
 #include <QFile>
 #include <QUtf8StringView>
 
@@ -20,6 +23,11 @@
 namespace platform {
 
 namespace {
+
+using posix::child;
+using posix::parentOf;
+using posix::removeTree;
+using posix::writeAll;
 
 FileError errorFor(int code, const QByteArray& path, const QString& what = {})
 {
@@ -51,44 +59,11 @@ private:
     int fd_;
 };
 
-QByteArray child(const QByteArray& folder, const char* name)
-{
-    QByteArray path = folder;
-    if (!path.endsWith('/'))
-        path += '/';
-    return path + name;
-}
-
-QByteArray parentOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.left(slash);
-}
-
 std::optional<QDateTime> dateOf(const struct statx& sx, unsigned mask, const struct statx_timestamp& ts)
 {
     if (!(sx.stx_mask & mask))
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000, Qt::UTC);
-}
-
-bool writeAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 // Returns 0 or an errno.
@@ -122,25 +97,15 @@ int copyContents(int in, int out)
     }
 }
 
-// Removes what a failed copy made; never follows links.
-void removeTree(const QByteArray& path)
+QString kindOf(mode_t mode)
 {
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* dir = ::opendir(path.constData())) {
-            while (dirent* entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                    continue;
-                removeTree(child(path, entry->d_name));
-            }
-            ::closedir(dir);
-        }
-        ::rmdir(path.constData());
-    } else {
-        ::unlink(path.constData());
-    }
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("something else");
 }
 
 FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& created)
@@ -183,8 +148,16 @@ FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& c
             }
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
+            const QByteArray from = child(source, entry->d_name);
+            struct stat inner {};
+            if (::lstat(from.constData(), &inner) == 0 && !S_ISREG(inner.st_mode) && !S_ISDIR(inner.st_mode)
+                && !S_ISLNK(inner.st_mode)) {
+                // A pipe, socket or device has no content to keep; the rest of the folder does.
+                log(QStringLiteral("FileOperations: Left out %1 (%2)").arg(QFile::decodeName(from), kindOf(inner.st_mode)));
+                continue;
+            }
             bool childCreated = false;
-            failure = copyEntry(child(source, entry->d_name), child(target, entry->d_name), childCreated);
+            failure = copyEntry(from, child(target, entry->d_name), childCreated);
             if (failure)
                 break;
         }
@@ -197,7 +170,7 @@ FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& c
     }
 
     if (!S_ISREG(st.st_mode))
-        return errorFor(EINVAL, source, QStringLiteral("Not a file, folder or link"));
+        return errorFor(EINVAL, source, QStringLiteral("Not a file, folder or link but %1").arg(kindOf(st.st_mode)));
 
     // Non-blocking, so a file swapped for a pipe meanwhile cannot hang the copy.
     Descriptor in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -337,6 +310,7 @@ FileListing PosixFileOperations::list(const QString& folder) const
     }
 
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QByteArray rawPrefix = bytes.endsWith('/') ? bytes : bytes + '/';
     std::vector<std::optional<FileEntry>> entries(names.size());
     const auto describe = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
@@ -350,6 +324,7 @@ FileListing PosixFileOperations::list(const QString& folder) const
             item.name = QString::fromUtf8(names[i]);
             item.exactName = QUtf8StringView(names[i]).isValidUtf8();
             item.path = prefix + item.name;
+            item.rawPath = rawPrefix + names[i];
             if (dated) {
                 item.modified = dateOf(sx, STATX_MTIME, sx.stx_mtime);
                 item.created = dateOf(sx, STATX_BTIME, sx.stx_btime);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -11,9 +12,10 @@ class Trash {
 public:
     virtual ~Trash() = default;
 
-    // Moves the entry (a folder whole, a link as a link); the error's
-    // description when it stays where it is.
-    virtual std::optional<QString> moveToTrash(const QString& path) = 0;
+    // Moves the entry named by the path's bytes as the file system has them
+    // (so names that are not valid UTF-8 work too): a folder whole, a link as
+    // the link itself. The error's description when it stays where it is.
+    virtual std::optional<QString> moveToTrash(const QByteArray& path) = 0;
 };
 
 } // namespace platform

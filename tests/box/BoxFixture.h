@@ -7,6 +7,7 @@
 #include "TestPlatform.h"
 
 #include "box/BoxManager.h"
+#include "platform/PosixPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ protected:
         desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         box = desktop + QStringLiteral("/ZORIM Box");
         for (const QString& path : {desktop, trashDir(), tempDir()})
-            QDir(path).removeRecursively();
+            platform::posix::removeTree(QFile::encodeName(path));
         QDir().mkpath(tempDir());
         qputenv("TMPDIR", QFile::encodeName(tempDir()));
         outside = testenv::makeTempDir(QStringLiteral("outside"));

@@ -226,13 +226,21 @@ TEST_F(BoxStore, AFullDiskIsReportedForNotesAndDrops)
     EXPECT_EQ(read(source), QByteArray("still here"));
 }
 
-TEST_F(BoxStore, ANoteThatStartsWithAFullStopIsStoredButHidden)
+TEST_F(BoxStore, ANoteThatStartsWithAFullStopIsNamedWithoutItSoItIsListedAndCleaned)
 {
     auto manager = start();
+    const QString s = seconds();
     manager->addText(QStringLiteral(".env values"));
+    manager->addText(QStringLiteral(" ..  . .hidden twice"));
+    manager->addText(QStringLiteral("..."));
     clock().runPending();
-    EXPECT_TRUE(manager->droppedFiles().isEmpty());
-    EXPECT_EQ(boxEntries(box), QStringList{".env values " + seconds() + ".txt"});
+    EXPECT_EQ(boxEntries(box),
+        QStringList({"Text Note " + s + ".txt", "env values " + s + ".txt", "hidden twice " + s + ".txt"}));
+    EXPECT_EQ(read(box + "/env values " + s + ".txt"), QByteArray(".env values")) << "the text itself is kept whole";
+    EXPECT_EQ(names(*manager).size(), 3);
+    clock().setNow(clock().now().addYears(100));
+    clock().advance(600);
+    EXPECT_TRUE(boxEntries(box).isEmpty()) << "the clean-up reaches them";
 }
 
 namespace {
@@ -294,7 +302,7 @@ TEST_F(BoxStore, TheRetentionSetInTheSettingsStoreIsTheOneTheCleanUpReads)
     EXPECT_EQ(testenv::trash().moved, QStringList{"a.txt"});
 }
 
-TEST_F(BoxStore, CleanUpRunsEveryTenMinutesAndLogsEvenAFailedMove)
+TEST_F(BoxStore, CleanUpRunsEveryTenMinutesAndReportsAMoveThatFailedAsAFailure)
 {
     auto manager = start();
     auto& files = testenv::fileOperations();
@@ -310,7 +318,10 @@ TEST_F(BoxStore, CleanUpRunsEveryTenMinutesAndLogsEvenAFailedMove)
     clock().advance(1);
     EXPECT_EQ(testenv::trash().moved, QStringList{"late.txt"});
     EXPECT_TRUE(testenv::logged(QStringLiteral("Box Auto-Clear: Removed late.txt (Age: 9.0h)")));
-    EXPECT_TRUE(testenv::logged(QStringLiteral("Box Auto-Clear: Removed stuck.txt (Age: 9.0h)")));
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Removed stuck.txt")).isEmpty())
+        << "a file that stayed was not removed";
+    EXPECT_TRUE(testenv::logged(QStringLiteral("Error during auto-cleanup: Permission denied (") + box
+        + QStringLiteral("/stuck.txt)")));
     EXPECT_EQ(names(*manager), QStringList{"stuck.txt"});
 }
 
@@ -345,7 +356,7 @@ TEST_F(BoxStore, ClearGoesOnPastAFileThatWillNotMoveAndListsAtTheEnd)
     EXPECT_TRUE(errors[0].contains(QStringLiteral("a.txt")));
 }
 
-TEST_F(BoxStore, NamesThatAreNotUtf8AreListedButNeverActedOnThroughAWrongName)
+TEST_F(BoxStore, NamesThatAreNotUtf8GoToTheTrashUnderTheirOwnName)
 {
     QDir().mkpath(box);
     const QByteArray raw = QFile::encodeName(box) + "/bad\xff.txt";
@@ -354,20 +365,76 @@ TEST_F(BoxStore, NamesThatAreNotUtf8AreListedButNeverActedOnThroughAWrongName)
     write(lookalike, "lookalike");
     const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "raw", 3), 3);
     ::close(fd);
+    const QByteArray trash = QFile::encodeName(trashDir());
+    const QByteArray trashed = trash + "/files/bad\xff.txt";
     struct stat st {};
 
     auto manager = start();
     EXPECT_EQ(names(*manager).size(), 2);
     clock().setNow(clock().now().addYears(100));
     clock().advance(600);
-    EXPECT_EQ(testenv::trash().moved.size(), 1) << "the look-alike is old too, and goes under its own name";
+    EXPECT_EQ(testenv::trash().moved.size(), 2) << "both are old, and each goes under its own name";
     EXPECT_EQ(read(trashDir() + QStringLiteral("/files/") + QFileInfo(lookalike).fileName()), QByteArray("lookalike"));
-    EXPECT_EQ(::lstat(raw.constData(), &st), 0) << "the undecodable name stays";
-    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error during auto-cleanup: ")).size(), 1);
+    EXPECT_EQ(::lstat(trashed.constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 3);
+    EXPECT_NE(::lstat(raw.constData(), &st), 0);
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error during auto-cleanup: ")).isEmpty());
+
+    const int again = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(again, 0);
+    ::close(again);
+    manager->clearFiles();
+    EXPECT_NE(::lstat(raw.constData(), &st), 0);
+    EXPECT_EQ(::lstat((trash + "/files/bad\xff 2.txt").constData(), &st), 0);
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error clearing box: ")).isEmpty());
+    // The toolkit's own clean-up cannot name these.
+    for (const QByteArray& name : {QByteArray("bad\xff.txt"), QByteArray("bad\xff 2.txt")}) {
+        ::unlink((trash + "/files/" + name).constData());
+        ::unlink((trash + "/info/" + name + ".trashinfo").constData());
+    }
+}
+
+TEST_F(BoxStore, LinksInTheBoxGoToTheTrashAsLinks)
+{
+    QDir().mkpath(box);
+    const QString target = write(outside + QStringLiteral("/target.txt"), "stays");
+    ASSERT_EQ(::symlink("/nowhere/at/all", QFile::encodeName(box + QStringLiteral("/dangling")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(box + QStringLiteral("/to target")).constData()), 0);
+    ASSERT_EQ(::symlink("/dev/shm", QFile::encodeName(box + QStringLiteral("/to another volume")).constData()), 0);
+    auto& files = testenv::fileOperations();
+    for (const char* name : {"dangling", "to target"})
+        files.createdDates[QString::fromLatin1(name)] = clock().now().addDays(-1);
+
+    auto manager = start();
+    QStringList moved = testenv::trash().moved;
+    moved.sort();
+    EXPECT_EQ(moved, QStringList({"dangling", "to target"}));
+    EXPECT_TRUE(QFileInfo(trashDir() + QStringLiteral("/files/dangling")).isSymLink());
+    EXPECT_EQ(read(target), QByteArray("stays"));
+    EXPECT_TRUE(testenv::logged(QStringLiteral("Box Auto-Clear: Removed dangling (Age: 24.0h)")));
 
     manager->clearFiles();
-    EXPECT_EQ(::lstat(raw.constData(), &st), 0);
-    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error clearing box: ")).size(), 1);
-    ::unlink(raw.constData()); // Qt's own clean-up cannot name it
+    clock().runPending();
+    EXPECT_TRUE(boxEntries(box).isEmpty());
+    EXPECT_TRUE(QFileInfo(trashDir() + QStringLiteral("/files/to another volume")).isSymLink());
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error")).isEmpty()) << testenv::logLines().join('\n').toStdString();
+}
+
+TEST_F(BoxStore, AFolderWithAPipeOrSocketIsCopiedWithoutThem)
+{
+    auto manager = start();
+    const QString folder = outside + QStringLiteral("/Project");
+    QDir().mkpath(folder + QStringLiteral("/run"));
+    write(folder + QStringLiteral("/notes.txt"), "notes");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/run/fifo")).constData(), 0600), 0);
+    manager->addFiles({QUrl::fromLocalFile(folder)});
+    clock().runPending();
+    EXPECT_EQ(names(*manager), QStringList{"Project"});
+    EXPECT_EQ(read(box + QStringLiteral("/Project/notes.txt")), QByteArray("notes"));
+    EXPECT_TRUE(QFileInfo(box + QStringLiteral("/Project/run")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(box + QStringLiteral("/Project/run/fifo")));
+    EXPECT_EQ(testenv::logLines(),
+        QStringList{QStringLiteral("FileOperations: Left out %1/run/fifo (a pipe)").arg(folder)});
 }

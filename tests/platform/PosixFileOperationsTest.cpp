@@ -10,7 +10,11 @@
 
 #include <cerrno>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,14 +56,22 @@ TEST_F(PosixFiles, CopyNeverReplacesAnythingAndLeavesNothingWhenItFails)
     EXPECT_EQ(taken->code, EEXIST);
     EXPECT_EQ(contentOf(dir + "/taken.txt"), QByteArray("precious"));
 
-    // A pipe inside a folder: refused without blocking, and the half-made copy is gone.
-    QDir().mkpath(dir + "/folder");
-    put(dir + "/folder/a.txt", "a");
-    ASSERT_EQ(::mkfifo(bytes(dir + "/folder/pipe").constData(), 0600), 0);
-    const platform::FileResult pipe = files.copy(dir + "/folder", dir + "/copy");
+    // A pipe on its own: refused without blocking.
+    ASSERT_EQ(::mkfifo(bytes(dir + "/pipe").constData(), 0600), 0);
+    const platform::FileResult pipe = files.copy(dir + "/pipe", dir + "/copy");
     ASSERT_TRUE(pipe.has_value());
-    EXPECT_TRUE(pipe->description.contains("pipe"));
+    EXPECT_TRUE(pipe->description.contains("a pipe"));
     EXPECT_FALSE(files.exists(dir + "/copy"));
+
+    // A folder that cannot be read whole leaves no half-made copy.
+    QDir().mkpath(dir + "/folder/locked");
+    put(dir + "/folder/a.txt", "a");
+    put(dir + "/folder/locked/b.txt", "b");
+    ASSERT_EQ(::chmod(bytes(dir + "/folder/locked/b.txt").constData(), 0), 0);
+    if (::access(bytes(dir + "/folder/locked/b.txt").constData(), R_OK) != 0) {
+        EXPECT_TRUE(files.copy(dir + "/folder", dir + "/copy").has_value());
+        EXPECT_FALSE(files.exists(dir + "/copy"));
+    }
 
     const platform::FileResult missing = files.copy(dir + "/nothing", dir + "/copy");
     ASSERT_TRUE(missing.has_value());
@@ -83,9 +95,25 @@ TEST_F(PosixFiles, CopyTakesFoldersWholeWithLinksModesTimesAndOddNames)
     const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ::utimensat(AT_FDCWD, bytes(source + "/big.bin").constData(), old, 0);
     ::utimensat(AT_FDCWD, bytes(source + "/link").constData(), old, AT_SYMLINK_NOFOLLOW);
+    // A pipe and a socket have no content to keep; they must not cost the rest.
+    ASSERT_EQ(::mkfifo(bytes(source + "/deep/pipe").constData(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = bytes(source + "/socket");
+    ASSERT_LT(socketPath.size(), qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), static_cast<size_t>(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::utimensat(AT_FDCWD, bytes(source).constData(), old, 0);
 
     ASSERT_FALSE(files.copy(source, dir + "/dst").has_value());
+    ::close(sock);
+    EXPECT_FALSE(files.exists(dir + "/dst/deep/pipe"));
+    EXPECT_FALSE(files.exists(dir + "/dst/socket"));
+    const QStringList skipped = testenv::logLines();
+    ASSERT_EQ(skipped.size(), 2) << skipped.join('\n').toStdString();
+    EXPECT_TRUE(skipped.contains("FileOperations: Left out " + source + "/deep/pipe (a pipe)"));
+    EXPECT_TRUE(skipped.contains("FileOperations: Left out " + source + "/socket (a socket)"));
     const QString copy = dir + "/dst";
     EXPECT_EQ(contentOf(copy + "/deep/er/.hidden"), QByteArray("h"));
     EXPECT_EQ(contentOf(copy + "/big.bin").size(), 3 << 20);

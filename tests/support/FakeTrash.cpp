@@ -1,12 +1,12 @@
 #include "FakeTrash.h"
 
-#include <QFileInfo>
+#include <QFile>
 
-std::optional<QString> FakeTrash::moveToTrash(const QString& path)
+std::optional<QString> FakeTrash::moveToTrash(const QByteArray& path)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
     if (refuseNames.contains(name))
-        return QStringLiteral("Permission denied (%1)").arg(path);
+        return QStringLiteral("Permission denied (%1)").arg(QFile::decodeName(path));
     std::optional<QString> error = FreedesktopTrash::moveToTrash(path);
     if (!error)
         moved << name;

@@ -9,7 +9,7 @@
 // makes refuse to move.
 class FakeTrash : public platform::FreedesktopTrash {
 public:
-    std::optional<QString> moveToTrash(const QString& path) override;
+    std::optional<QString> moveToTrash(const QByteArray& path) override;
 
     QSet<QString> refuseNames;
     QStringList moved; // names, in order
