@@ -7,6 +7,7 @@
 #include "clock/ClockModeView.h"
 #include "clock/ClockView.h"
 #include "clock/TimerCardView.h"
+#include "clock/TimerModeView.h"
 #include "panel/PanelContent.h"
 #include "ui/Animator.h"
 #include "panel/ScrollGestureView.h"
@@ -14,9 +15,11 @@
 #include "ui/Button.h"
 #include "ui/ScrollEvent.h"
 #include "ui/Symbol.h"
+#include "ui/ScrollView.h"
 #include "ui/Text.h"
 
 #include <QTest>
+#include <QWheelEvent>
 
 #include "SceneSearch.h"
 #include "Stage.h"
@@ -166,6 +169,25 @@ TEST_F(ClockTab, OnlyABackwardSwipeCloses)
     EXPECT_EQ(dismissed, 0) << "scrolling and a forward swipe do nothing";
     gestures->scrollWheel({-30, 0, Phase::began});
     EXPECT_EQ(dismissed, 1);
+
+    // Over the timer list, a swipe passes the list by and reaches the catcher
+    // beneath; an upward scroll moves the list and closes nothing.
+    clock.setMode(ClockMode::timer);
+    clock.addTimer();
+    auto* list = find<TimerModeView>(view, "TimerModeView");
+    ASSERT_TRUE(list);
+    const QPoint at = stage.at(list, list->rect().center());
+    quint64 timestamp = 10000;
+    const auto trackpad = [&](QPoint pixels) {
+        QWheelEvent wheel(at, stage.view.viewport()->mapToGlobal(at), pixels, QPoint(), Qt::NoButton, Qt::NoModifier,
+            Qt::ScrollBegin, false);
+        wheel.setTimestamp(timestamp += 1000);
+        QApplication::sendEvent(stage.view.viewport(), &wheel);
+    };
+    trackpad(QPoint(0, -40));
+    EXPECT_EQ(list->scrollView()->contentOffset().y(), 40);
+    trackpad(QPoint(-30, 0));
+    EXPECT_EQ(dismissed, 2);
 
     ClockView bare(clock, settings);
     find<ScrollGestureView>(&bare, "ClockView.gestures")->scrollWheel({-30, 0, Phase::began});
