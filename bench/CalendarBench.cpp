@@ -1,6 +1,7 @@
 #include "TestPlatform.h"
 
 #include "calendar/CalendarManager.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/QtScheduler.h"
 #include "platform/VdirEventStore.h"
@@ -12,8 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <future>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -203,5 +206,154 @@ void BM_RemindersUntilPublished(benchmark::State& state)
     testenv::installFakes();
 }
 BENCHMARK(BM_RemindersUntilPublished)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Resident memory of this process, in MB: now ("VmRSS") or at its peak ("VmHWM").
+double residentMB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Lets VmHWM count from now on.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+QString folderWith(const QString& name, const QByteArray& bytes)
+{
+    const QString root = testenv::makeTempDir(QStringLiteral("bench-hostile"));
+    QDir().mkpath(root + QStringLiteral("/found"));
+    QFile file(root + QStringLiteral("/found/") + name);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return root;
+}
+
+// As large as a calendar file may be, all of it events that repeat every second.
+const QString& secondlyFolder()
+{
+    static const QString root = [] {
+        QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+        const QByteArray end = "END:VCALENDAR\r\n";
+        for (int i = 0;; ++i) {
+            const QByteArray event = "BEGIN:VEVENT\r\nUID:secondly-" + QByteArray::number(i) + "@example.org\r\nSUMMARY:Tick "
+                + QByteArray::number(i) + "\r\nDTSTART:20240101T000000Z\r\nRRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n";
+            if (bytes.size() + event.size() + end.size() > platform::VdirEventStore::maxFileSize)
+                break;
+            bytes += event;
+        }
+        return folderWith(QStringLiteral("secondly.ics"), bytes + end);
+    }();
+    return root;
+}
+
+QList<platform::EventRef> dayOf(platform::EventStore& store, const QDate& day)
+{
+    return store.eventsMatching(dayPredicate(store, day));
+}
+
+// A 16 MB file of endless events a second: read and asked for one day. What
+// the process holds at its peak is the figure to keep under 200 MB.
+void BM_SecondlyFileFirstQuery(benchmark::State& state)
+{
+    const QString root = secondlyFolder();
+    double before = 0;
+    double peak = 0;
+    double after = 0;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        before = residentMB("VmRSS:");
+        resetPeak();
+        auto store = std::make_shared<platform::VdirEventStore>(root);
+        found = dayOf(*store, QDate(2024, 6, 3)).size();
+        peak = residentMB("VmHWM:");
+        after = residentMB("VmRSS:");
+    }
+    state.counters["events"] = static_cast<double>(found);
+    state.counters["resident_before_MB"] = before;
+    state.counters["peak_resident_MB"] = peak;
+    state.counters["resident_loaded_MB"] = after;
+    state.SetLabel("target: peak resident < 200 MB");
+}
+BENCHMARK(BM_SecondlyFileFirstQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every later day of the same file: capped at 20,000 events.
+void BM_SecondlyFileDayQuery(benchmark::State& state)
+{
+    auto store = std::make_shared<platform::VdirEventStore>(secondlyFolder());
+    dayOf(*store, QDate(2024, 6, 3));
+    const double before = residentMB("VmRSS:");
+    int day = 0;
+    qsizetype found = 0;
+    for (auto _ : state)
+        found = dayOf(*store, QDate(2024, 1, 1).addDays(day++ % 366)).size();
+    state.counters["events"] = static_cast<double>(found);
+    state.counters["resident_growth_MB"] = residentMB("VmRSS:") - before;
+}
+BENCHMARK(BM_SecondlyFileDayQuery)->Unit(benchmark::kMillisecond);
+
+// The whole item files found by fuzzing the reader: each read and asked for
+// a day by a new store, as at start-up. Target: under 50 ms each, memory bounded.
+struct Hostile {
+    const char* name;
+    QByteArray bytes;
+    QDate day;
+};
+
+const std::vector<Hostile>& hostileFiles()
+{
+    static const std::vector<Hostile> files = [] {
+        QByteArray neverMatching = "BEGIN:VCALENDAR\r\n";
+        for (int i = 0; i < 95; ++i)
+            neverMatching += "BEGIN:VEVENT\r\nUID:n" + QByteArray::number(i)
+                + "\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=DAILY;BYMONTHDAY=31;BYMONTH=2\r\nEND:VEVENT\r\n";
+        neverMatching += "END:VCALENDAR\r\n";
+        return std::vector<Hostile>{
+            {"date_start_minutely", "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=MINUTELY;BYMINUTE=0\r\nEND:VEVENT\r\n", {2024, 1, 1}},
+            {"date_start_secondly", "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=SECONDLY;BYSECOND=5\r\nEND:VEVENT\r\n", {2024, 1, 1}},
+            {"never_matches", "BEGIN:VEVENT\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=DAILY;BYMONTHDAY=31;BYMONTH=2\r\nEND:VEVENT\r\n", {2024, 1, 1}},
+            {"never_matches_x95", neverMatching, {2024, 1, 1}},
+            {"zone_minutely",
+                "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:X\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700101T000000\r\n"
+                "RRULE:FREQ=MINUTELY\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+                "BEGIN:VEVENT\r\nDTSTART;TZID=X:20240101T000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                {2024, 1, 1}},
+            {"before_1902", "BEGIN:VEVENT\r\nDTSTART:18000101T090000Z\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n", {2024, 6, 3}},
+        };
+    }();
+    return files;
+}
+
+void BM_HostileFile(benchmark::State& state)
+{
+    const Hostile& hostile = hostileFiles()[static_cast<size_t>(state.range(0))];
+    const QString root = folderWith(QStringLiteral("item.ics"), hostile.bytes);
+    platform::setLogSink([](const QString&) {});
+    const double before = residentMB("VmRSS:");
+    resetPeak();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        auto store = std::make_shared<platform::VdirEventStore>(root);
+        found = dayOf(*store, hostile.day).size();
+    }
+    state.counters["events"] = static_cast<double>(found);
+    state.counters["peak_growth_MB"] = residentMB("VmHWM:") - before;
+    state.SetLabel(QStringLiteral("%1, target < 50 ms").arg(hostile.name).toStdString());
+    testenv::installFakes();
+}
+BENCHMARK(BM_HostileFile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 } // namespace

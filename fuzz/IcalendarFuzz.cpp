@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& range : ranges) {
         QList<platform::EventRef> events;
         QStringList warnings;
-        parsed.file->appendEvents(range[0].toUTC(), range[1].toUTC(), calendar, events, warnings);
+        platform::IcalItemFile::QueryBudget budget;
+        parsed.file->appendSingleEvents(range[0].toUTC(), range[1].toUTC(), calendar, events, budget);
+        parsed.file->appendRepeatingEvents(range[0].toUTC(), range[1].toUTC(), calendar, events, warnings, budget);
     }
     QList<platform::ReminderRef> reminders;
     parsed.file->appendReminders(calendar, reminders);

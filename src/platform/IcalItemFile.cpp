@@ -1,5 +1,9 @@
 #include "platform/IcalItemFile.h"
 
+#include "platform/IcalRecurrence.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -8,17 +12,24 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
 namespace {
 
-constexpr qint64 kDay = 86400;
-// Bounds on one series within one query, so no rule can stall a query.
-constexpr int kMaxSteps = 100000;
-constexpr int kMaxOccurrences = 2000;
-constexpr int kMaxListed = 10000;
+using namespace recurrence;
+
+// Bounds within one query: occurrences of one series.
+constexpr int kMaxSeriesOccurrences = 2000;
+// Bounds on reading one file: steps for turning COUNT into an end, in all and
+// per rule, and the lines (or listed values) of one component handed to libical.
+constexpr qint64 kParseSteps = 1000000;
+constexpr qint64 kCountSteps = 100000;
+constexpr int kMaxComponentWeight = 20000;
+constexpr int kMaxComponentDepth = 16;
+constexpr int kMaxWarnings = 20;
 constexpr int kMaxDays = 36525;
 
 using Zone = IcalItemFile::Zone;
@@ -52,11 +63,6 @@ std::optional<QString> textOf(icalcomponent* component, icalproperty_kind kind)
     default:
         return std::nullopt;
     }
-}
-
-bool isNull(const icaltimetype& t)
-{
-    return icaltime_is_null_time(t) || !icaltime_is_valid_time(t);
 }
 
 QDate dateOf(const icaltimetype& t)
@@ -107,7 +113,9 @@ QDateTime instantOf(const icaltimetype& t, const Zone& zone)
     case Zone::Kind::file: {
         icaltimetype wall = t;
         wall.zone = nullptr;
-        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(wall, zone.file), Qt::UTC);
+        int daylight = 0;
+        const int offset = icaltimezone_get_utc_offset(zone.file, &wall, &daylight);
+        return QDateTime::fromSecsSinceEpoch(secondsOf(t) - offset, Qt::UTC);
     }
     case Zone::Kind::named: {
         const QDateTime exact(date, time, zone.named);
@@ -132,7 +140,9 @@ icaltimetype wallOf(const QDateTime& utc, const Zone& zone, bool isDate)
     case Zone::Kind::utc:
         return wallFrom(utc, false);
     case Zone::Kind::file: {
-        icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(utc.toSecsSinceEpoch()), 0, zone.file);
+        icaltimetype t = fromSeconds(utc.toSecsSinceEpoch(), false);
+        t.zone = icaltimezone_get_utc_timezone();
+        icaltimezone_convert_time(&t, icaltimezone_get_utc_timezone(), zone.file);
         t.zone = nullptr;
         return t;
     }
@@ -152,95 +162,25 @@ bool isPlainZoneName(const QString& id)
     return id.size() <= 64 && pattern.match(id).hasMatch();
 }
 
-bool hasParts(const short* parts)
+// The system's zone of that name, when its database has one. Qt alone would
+// take any word of three letters for a rule of its own, at UTC.
+std::optional<QTimeZone> systemZone(const QString& id)
 {
-    return parts[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    if (!isPlainZoneName(id))
+        return std::nullopt;
+    static std::mutex mutex;
+    static QHash<QString, bool> known;
+    std::lock_guard lock(mutex);
+    auto found = known.constFind(id);
+    if (found == known.cend()) {
+        QFile file(qEnvironmentVariable("TZDIR", QStringLiteral("/usr/share/zoneinfo")) + QLatin1Char('/') + id);
+        const bool isZone = QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly) && file.read(4) == "TZif";
+        found = known.insert(id, isZone && QTimeZone(id.toUtf8()).isValid());
+    }
+    return *found ? std::optional(QTimeZone(id.toUtf8())) : std::nullopt;
 }
 
-// The rules that the expansion can run within bounded time: those the
-// standard allows, and, below daily frequency, only those whose next match is
-// never far away.
-bool isExpandable(const icalrecurrencetype& rule)
-{
-    const auto freq = rule.freq;
-    if (freq == ICAL_NO_RECURRENCE || rule.rscale)
-        return false;
-    if (hasParts(rule.by_week_no) && freq != ICAL_YEARLY_RECURRENCE)
-        return false;
-    if (hasParts(rule.by_year_day)
-        && (freq == ICAL_DAILY_RECURRENCE || freq == ICAL_WEEKLY_RECURRENCE || freq == ICAL_MONTHLY_RECURRENCE))
-        return false;
-    if (hasParts(rule.by_month_day) && freq == ICAL_WEEKLY_RECURRENCE)
-        return false;
-    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0
-            && ((freq != ICAL_MONTHLY_RECURRENCE && freq != ICAL_YEARLY_RECURRENCE) || hasParts(rule.by_week_no)))
-            return false;
-    }
-    const bool subDaily = freq == ICAL_HOURLY_RECURRENCE || freq == ICAL_MINUTELY_RECURRENCE || freq == ICAL_SECONDLY_RECURRENCE;
-    if (subDaily) {
-        if (hasParts(rule.by_month) || hasParts(rule.by_month_day) || hasParts(rule.by_year_day)
-            || hasParts(rule.by_week_no) || hasParts(rule.by_set_pos))
-            return false;
-        if (hasParts(rule.by_day) && freq == ICAL_SECONDLY_RECURRENCE)
-            return false;
-    }
-    return true;
-}
-
-qint64 secondsOf(icaltimetype t)
-{
-    t.zone = icaltimezone_get_utc_timezone();
-    t.is_date = 0;
-    return static_cast<qint64>(icaltime_as_timet(t));
-}
-
-// The last point of the rule's interval grid, counted from its start, that
-// lies at least one interval before `want`; the rule's occurrences from that
-// point on are the same as those of the whole rule.
-icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& want)
-{
-    const int n = std::max<int>(rule.interval, 1);
-    icaltimetype point = start;
-    switch (rule.freq) {
-    case ICAL_YEARLY_RECURRENCE: {
-        const int k = (want.year - start.year) / n - 1;
-        if (k <= 0)
-            return start;
-        point.year += k * n;
-        point.month = 1;
-        point.day = 1;
-        return point;
-    }
-    case ICAL_MONTHLY_RECURRENCE: {
-        const int months = (want.year - start.year) * 12 + (want.month - start.month);
-        const int k = months / n - 1;
-        if (k <= 0)
-            return start;
-        const int total = start.month - 1 + k * n;
-        point.year += total / 12;
-        point.month = total % 12 + 1;
-        point.day = 1;
-        return point;
-    }
-    default:
-        break;
-    }
-    const qint64 unit = rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 * kDay
-        : rule.freq == ICAL_DAILY_RECURRENCE                ? kDay
-        : rule.freq == ICAL_HOURLY_RECURRENCE               ? 3600
-        : rule.freq == ICAL_MINUTELY_RECURRENCE             ? 60
-                                                            : 1;
-    const qint64 step = unit * n;
-    const qint64 k = (secondsOf(want) - secondsOf(start)) / step - 1;
-    if (k <= 0)
-        return start;
-    point = icaltime_from_timet_with_zone(static_cast<time_t>(secondsOf(start) + k * step), 0,
-        icaltimezone_get_utc_timezone());
-    point.zone = nullptr;
-    point.is_date = start.is_date;
-    return point;
-}
+// ---- the file's components
 
 // libical's own string reader searches the whole rest of the text for every
 // chunk of a line, which takes minutes on a long unfolded line; this one hands
@@ -264,16 +204,135 @@ char* nextChunk(char* out, size_t size, void* data)
     return out;
 }
 
-icalcomponent* parseAll(const QByteArray& bytes)
+enum class Kind { event, todo, zone, other };
+
+// One component of the file as its byte range: a child of a VCALENDAR, or a
+// VEVENT or VTODO standing alone.
+struct Block {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    Kind kind = Kind::other;
+    bool tooLarge = false;
+};
+
+icalcomponent* parseBlock(const QByteArray& bytes, const Block& block)
 {
-    Source source{bytes.constData(), bytes.constData() + bytes.size()};
+    Source source{bytes.constData() + block.begin, bytes.constData() + block.end};
     icalparser* parser = icalparser_new();
     if (!parser)
         return nullptr;
     icalparser_set_gen_data(parser, &source);
-    icalcomponent* root = icalparser_parse(parser, nextChunk);
+    icalcomponent* component = icalparser_parse(parser, nextChunk);
     icalparser_free(parser);
-    return root;
+    return component;
+}
+
+// The start of a content line, unfolded and upper-cased, up to `limit` bytes.
+QByteArray lineHead(const char* data, qsizetype begin, qsizetype end, qsizetype limit)
+{
+    QByteArray head;
+    for (qsizetype i = begin; i < end && head.size() < limit; ++i) {
+        if (data[i] == '\r' || data[i] == '\n') {
+            while (i + 1 < end && (data[i + 1] == '\r' || data[i + 1] == '\n'))
+                ++i;
+            ++i; // the space or tab that folds the line
+            continue;
+        }
+        head.append(data[i]);
+    }
+    return head.toUpper();
+}
+
+// The file's components, found by their BEGIN and END lines alone, so that
+// libical only ever holds one of them. Nothing when no component is complete.
+// A component too large or too deep to hand to libical is marked, not read.
+std::optional<QList<Block>> outline(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    QList<QByteArray> open;
+    int deeper = 0; // nesting beyond what `open` keeps
+    std::optional<Block> current;
+    qsizetype currentDepth = 0;
+    int weight = 0;
+    bool complete = false;
+    QList<Block> blocks;
+    // Some writers put a byte order mark first.
+    for (qsizetype begin = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; begin < size;) {
+        // One content line with its folded continuations.
+        qsizetype end = begin;
+        for (;;) {
+            const void* newline = std::memchr(data + end, '\n', static_cast<size_t>(size - end));
+            end = newline ? static_cast<const char*>(newline) - data + 1 : size;
+            if (end >= size || (data[end] != ' ' && data[end] != '\t'))
+                break;
+        }
+        const qsizetype lineBegin = begin;
+        begin = end;
+        const char first = static_cast<char>(data[lineBegin] & ~0x20);
+        const char second = lineBegin + 1 < end ? static_cast<char>(data[lineBegin + 1] & ~0x20) : '\0';
+        if (current) {
+            ++weight;
+            if ((first == 'R' && second == 'R') || (first == 'E' && second == 'X')) {
+                const QByteArray name = lineHead(data, lineBegin, end, 8);
+                if (name.startsWith("RRULE") || name.startsWith("EXRULE"))
+                    weight += 16; // libical keeps a few kilobytes per rule
+            }
+            if ((first == 'R' && second == 'D') || (first == 'E' && second == 'X'))
+                weight += static_cast<int>(std::min<qsizetype>(
+                    std::count(data + lineBegin, data + end, ','), kMaxComponentWeight));
+            if (weight > kMaxComponentWeight)
+                current->tooLarge = true;
+        }
+        if (first != 'B' && first != 'E')
+            continue;
+        const QByteArray head = lineHead(data, lineBegin, end, 80);
+        const bool isBegin = head.startsWith("BEGIN:") || head.startsWith("BEGIN;");
+        const bool isEnd = head.startsWith("END:") || head.startsWith("END;");
+        if (!isBegin && !isEnd)
+            continue;
+        const QByteArray name = head.mid(head.indexOf(':') + 1).trimmed();
+        if (isBegin) {
+            if (open.size() >= kMaxComponentDepth) {
+                ++deeper;
+                if (current)
+                    current->tooLarge = true;
+                continue;
+            }
+            open.append(name);
+            const bool standalone = open.size() == 1 && (name == "VEVENT" || name == "VTODO");
+            const bool child = open.size() == 2 && open.first() == "VCALENDAR";
+            if (!current && (standalone || child)) {
+                current = Block{lineBegin, 0,
+                    name == "VEVENT"          ? Kind::event
+                        : name == "VTODO"     ? Kind::todo
+                        : name == "VTIMEZONE" ? Kind::zone
+                                              : Kind::other,
+                    false};
+                currentDepth = open.size();
+                weight = 0;
+            }
+            continue;
+        }
+        if (deeper > 0) {
+            --deeper;
+            continue;
+        }
+        const qsizetype match = open.lastIndexOf(name);
+        if (match < 0)
+            continue;
+        open.resize(match);
+        if (current && open.size() < currentDepth) {
+            current->end = end;
+            blocks.append(*current);
+            current.reset();
+        }
+        if (open.isEmpty() && (name == "VCALENDAR" || name == "VEVENT" || name == "VTODO"))
+            complete = true;
+    }
+    if (!complete && blocks.isEmpty())
+        return std::nullopt;
+    return blocks;
 }
 
 // Overlap with [start, end); an event without length counts when it starts inside.
@@ -284,13 +343,13 @@ bool overlaps(const QDateTime& eventStart, const QDateTime& eventEnd, const QDat
     return eventEnd > start || (eventEnd <= eventStart && eventStart >= start);
 }
 
-} // namespace
-
 // The length of each occurrence: whole days in wall-clock time, then exact seconds.
 struct Length {
     int days = 0;
     qint64 seconds = 0;
 };
+
+} // namespace
 
 struct IcalItemFile::Series {
     Event fields; // everything but the times
@@ -299,22 +358,21 @@ struct IcalItemFile::Series {
     bool allDay = false;
     Length length;
     struct Rule {
-        icalrecurrencetype rule{};
+        QByteArray text;    // without UNTIL and COUNT
+        icaltimetype until; // in the series' wall clock; COUNT turned into the last occurrence
         bool subDaily = false;
-        // A rule with COUNT cannot start midway, so its occurrences are listed once.
-        std::optional<QList<icaltimetype>> occurrences;
-        // Kept between queries: creating an iterator costs more than moving one.
-        icalrecur_iterator* iterator = nullptr;
     };
     QList<Rule> rules;
     struct Extra {
-        icaltimetype wall;
-        Zone zone;
-        std::optional<QDateTime> end;
+        QDateTime from;
+        QDateTime to;
+        qint64 key = 0;
+        qint64 day = 0;
     };
-    QList<Extra> extraDates;
-    QSet<qint64> excluded;       // occurrence keys (EXDATE and overridden occurrences)
-    QSet<qint64> excludedDays;   // date-only EXDATEs of a timed series
+    QList<Extra> extraDates;   // by start
+    qint64 extraSpan = 0;      // the longest of them, in seconds
+    QSet<qint64> excluded;     // occurrence keys (EXDATE and overridden occurrences)
+    QSet<qint64> excludedDays; // date-only EXDATEs of a timed series
 
     qint64 keyOf(const icaltimetype& wall, const Zone& wallZone) const
     {
@@ -335,27 +393,25 @@ struct IcalItemFile::Series {
         return instantOf(later, zone).addSecs(length.seconds);
     }
 
-    Series() = default;
-    Series(const Series&) = delete;
-    Series& operator=(const Series&) = delete;
-    ~Series()
-    {
-        for (const Rule& rule : rules) {
-            if (rule.iterator)
-                icalrecur_iterator_free(rule.iterator);
-        }
-    }
-
     // The longest an occurrence lasts, with an hour to spare for clock changes.
     qint64 spanSeconds() const { return length.days * kDay + length.seconds + 3600; }
 };
 
 namespace {
 
-// What one parse needs: the file's root, its zones and what went wrong.
+// What one parse needs: the file's zones and what went wrong.
 class Reader {
 public:
-    Reader(icalcomponent* root, QStringList& warnings) : root_(root), warnings_(warnings) {}
+    Reader(const QByteArray& bytes, QStringList& warnings, std::vector<icaltimezone*>& owned)
+        : bytes_(bytes), warnings_(warnings), owned_(owned)
+    {
+    }
+
+    void addZoneBlock(const QByteArray& tzid, const Block& block)
+    {
+        if (!zoneBlocks_.contains(tzid))
+            zoneBlocks_.insert(tzid, block);
+    }
 
     Zone zoneFor(icalproperty* property, const icaltimetype& value)
     {
@@ -370,18 +426,24 @@ public:
         const QString id = decodeText(raw);
         if (auto known = zones_.find(id); known != zones_.end())
             return *known;
+        // The system's rules for a name it knows: writers often put only the
+        // clock changes near the event into the file.
         Zone zone;
-        if (icaltimezone* defined = icalcomponent_get_timezone(root_, raw)) {
-            zone = {Zone::Kind::file, defined, {}};
-        } else if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8()); !iana.isEmpty()) {
-            zone = {Zone::Kind::named, nullptr, QTimeZone(iana)};
-        } else if (isPlainZoneName(id)) {
-            const QTimeZone named(id.toUtf8());
-            if (named.isValid())
-                zone = {Zone::Kind::named, nullptr, named};
+        if (const auto named = systemZone(id))
+            zone = {Zone::Kind::named, nullptr, *named};
+        bool unusable = false;
+        if (zone.kind == Zone::Kind::floating) {
+            if (icaltimezone* defined = fileZone(raw, unusable))
+                zone = {Zone::Kind::file, defined, {}};
         }
-        if (zone.kind == Zone::Kind::floating)
-            warnings_.append(QStringLiteral("unknown time zone \"%1\", read as local time").arg(id));
+        if (zone.kind == Zone::Kind::floating) {
+            if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8()); !iana.isEmpty())
+                zone = {Zone::Kind::named, nullptr, QTimeZone(iana)};
+        }
+        if (zone.kind == Zone::Kind::floating) {
+            warn(unusable ? QStringLiteral("time zone \"%1\" has rules that cannot be used, read as local time").arg(id)
+                          : QStringLiteral("unknown time zone \"%1\", read as local time").arg(id));
+        }
         zones_.insert(id, zone);
         return zone;
     }
@@ -410,12 +472,74 @@ public:
         return timeOf(property, icalvalue_get_datetime(value));
     }
 
-    void warn(const QString& text) { warnings_.append(text); }
+    // Many problems in one file make a few lines and a count.
+    void warn(const QString& text)
+    {
+        if (++warningCount_ <= kMaxWarnings)
+            warnings_.append(text);
+    }
+    void finish()
+    {
+        if (warningCount_ > kMaxWarnings)
+            warnings_.append(QStringLiteral("%1 more problems").arg(warningCount_ - kMaxWarnings));
+    }
+
+    qint64 countSteps = kParseSteps; // what is left for turning COUNT into an end
+
+    // Events of one file mostly share a handful of rules; they share the text too.
+    QByteArray shared(const QByteArray& text)
+    {
+        auto known = ruleTexts_.constFind(text);
+        if (known == ruleTexts_.cend())
+            known = ruleTexts_.insert(text, text);
+        return *known;
+    }
 
 private:
-    icalcomponent* root_;
+    // The file's own VTIMEZONE of that name, when its rules can be expanded.
+    icaltimezone* fileZone(const char* tzid, bool& unusable)
+    {
+        const auto block = zoneBlocks_.constFind(QByteArray(tzid));
+        if (block == zoneBlocks_.cend())
+            return nullptr;
+        icalcomponent* component = parseBlock(bytes_, *block);
+        if (!component || icalcomponent_isa(component) != ICAL_VTIMEZONE_COMPONENT || !hasYearlyObservances(component)) {
+            unusable = component != nullptr;
+            if (component)
+                icalcomponent_free(component);
+            return nullptr;
+        }
+        icaltimezone* zone = icaltimezone_new();
+        if (!zone || !icaltimezone_set_component(zone, component)) {
+            if (zone)
+                icaltimezone_free(zone, 1);
+            icalcomponent_free(component);
+            return nullptr;
+        }
+        owned_.push_back(zone);
+        return zone;
+    }
+
+    static bool hasYearlyObservances(icalcomponent* zone)
+    {
+        for (icalcomponent* c = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+            for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+                if (!isYearlyObservance(icalproperty_get_rrule(p)))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    const QByteArray& bytes_;
     QStringList& warnings_;
+    std::vector<icaltimezone*>& owned_;
+    QHash<QByteArray, Block> zoneBlocks_;
     QHash<QString, Zone> zones_;
+    QHash<QByteArray, QByteArray> ruleTexts_;
+    int warningCount_ = 0;
 };
 
 QString uidOf(icalcomponent* component, const QString& fallbackId)
@@ -465,196 +589,245 @@ Length lengthOf(Reader& reader, icalcomponent* component, const Reader::Time& st
     return length;
 }
 
+// The repeat rules of a master event, checked and stored compactly.
+void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& series)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(p);
+        IcalItemFile::Series::Rule kept;
+        kept.text = isExpandable(rule, series.start) ? ruleText(rule) : QByteArray();
+        if (!kept.text.isEmpty()) {
+            icalrecurrencetype bare = icalrecurrencetype_from_string(kept.text.constData());
+            if (icalrecur_iterator* probe = icalrecur_iterator_new(bare, series.start))
+                icalrecur_iterator_free(probe);
+            else
+                kept.text.clear();
+        }
+        if (kept.text.isEmpty()) {
+            reader.warn(QStringLiteral("repeat rule of \"%1\" cannot be expanded, only its first occurrence is kept")
+                            .arg(series.fields.title));
+            continue;
+        }
+        kept.text = reader.shared(kept.text);
+        kept.subDaily = isSubDaily(rule.freq);
+        kept.until = icaltime_null_time();
+        if (rule.count > 0) {
+            // The rule ends at its COUNT-th occurrence; find it once, on a budget.
+            icalrecurrencetype open = rule;
+            open.count = 0;
+            open.until = icaltime_null_time();
+            qint64 steps = std::min(kCountSteps, reader.countSteps);
+            const qint64 before = steps;
+            int found = 0;
+            icaltimetype last = series.start;
+            const icaltimetype never = fromSeconds(daysFromCivil(9999, 12, 31) * kDay, series.start.is_date);
+            const WalkEnd ended = walk(open, series.start, std::nullopt, never, steps, [&](const icaltimetype& next) {
+                    last = next;
+                    return ++found < rule.count;
+                });
+            reader.countSteps -= before - steps;
+            if (ended == WalkEnd::outOfSteps)
+                reader.warn(QStringLiteral("repeat rule of \"%1\" cut short after %2 occurrences")
+                                .arg(series.fields.title).arg(found));
+            kept.until = last;
+        } else if (!isNull(rule.until)) {
+            kept.until = rule.until;
+            // UNTIL in UTC is compared with the series' own wall clock.
+            if (icaltime_is_utc(rule.until) && !series.allDay) {
+                kept.until = wallOf(QDateTime::fromSecsSinceEpoch(secondsOf(rule.until), Qt::UTC), series.zone, false);
+            }
+            kept.until.zone = nullptr;
+        }
+        series.rules.append(kept);
+    }
+}
+
 } // namespace
 
 IcalItemFile::~IcalItemFile()
 {
-    if (root_)
-        icalcomponent_free(root_);
+    for (icaltimezone* zone : zones_)
+        icaltimezone_free(zone, 1);
 }
 
 IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString& fallbackId)
 {
+    // libical may abort on some errors unless told otherwise.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        icalerror_set_errors_are_fatal(0);
+        icaltimezone_get_utc_timezone();
+    });
+
     Parsed result;
-    if (bytes.contains('\0')) {
-        result.error = QStringLiteral("not an iCalendar file");
-        return result;
-    }
-    icalcomponent* root = parseAll(bytes);
-    const icalcomponent_kind kind = root ? icalcomponent_isa(root) : ICAL_NO_COMPONENT;
-    if (kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) {
-        if (root)
-            icalcomponent_free(root);
+    const auto blocks = bytes.contains('\0') ? std::nullopt : outline(bytes);
+    if (!blocks) {
         result.error = QStringLiteral("not an iCalendar file");
         return result;
     }
     std::unique_ptr<IcalItemFile> file(new IcalItemFile);
-    file->root_ = root;
-    Reader reader(root, result.warnings);
+    Reader reader(bytes, result.warnings, file->zones_);
 
-    QList<icalcomponent*> events;
-    QList<icalcomponent*> todos;
-    if (kind == ICAL_VEVENT_COMPONENT) {
-        events.append(root);
-    } else if (kind == ICAL_VTODO_COMPONENT) {
-        todos.append(root);
-    } else {
-        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); c;
-             c = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
-            events.append(c);
-        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT); c;
-             c = icalcomponent_get_next_component(root, ICAL_VTODO_COMPONENT))
-            todos.append(c);
+    int tooLarge = 0;
+    qsizetype events = 0;
+    qsizetype todos = 0;
+    for (const Block& block : *blocks) {
+        events += block.kind == Kind::event ? 1 : 0;
+        todos += block.kind == Kind::todo ? 1 : 0;
+        if (block.kind == Kind::zone && !block.tooLarge) {
+            if (icalcomponent* zone = parseBlock(bytes, block)) {
+                if (icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY)) {
+                    if (const char* name = icalproperty_get_tzid(tzid); name && *name)
+                        reader.addZoneBlock(QByteArray(name), block);
+                }
+                icalcomponent_free(zone);
+            }
+        }
+        tooLarge += block.tooLarge && block.kind != Kind::other ? 1 : 0;
     }
+    // Room for all at once: growing step by step would hold two copies at a time.
+    file->singles_.reserve(events);
+    file->series_.reserve(static_cast<size_t>(events));
+    file->reminders_.reserve(todos);
+    if (tooLarge > 0)
+        reader.warn(QStringLiteral("%1 component(s) with more than %2 lines or values left out").arg(tooLarge).arg(kMaxComponentWeight));
 
-    // Masters first, so that overrides can find the series they replace an occurrence of.
-    QHash<QString, std::shared_ptr<Series>> seriesByUid;
-    QList<icalcomponent*> overrides;
+    // Each component is read, turned into our own records and freed before
+    // the next, so the file never sits in memory as libical's tree.
+    auto eachComponent = [&](Kind kind, icalcomponent_kind expected, auto&& use) {
+        for (const Block& block : *blocks) {
+            if (block.kind != kind || block.tooLarge)
+                continue;
+            icalcomponent* component = parseBlock(bytes, block);
+            if (!component)
+                continue;
+            if (icalcomponent_isa(component) == expected)
+                use(component);
+            icalcomponent_free(component);
+        }
+    };
+
+    // Overrides are matched to their series once every master is known.
+    struct Override {
+        QString uid;
+        Reader::Time replaced;
+    };
+    QList<Override> overrides;
+    QHash<QString, qsizetype> seriesByUid;
     int withoutStart = 0;
-    for (icalcomponent* component : events) {
+    eachComponent(Kind::event, ICAL_VEVENT_COMPONENT, [&](icalcomponent* component) {
         const auto start = reader.timeOf(component, ICAL_DTSTART_PROPERTY);
         if (!start) {
             ++withoutStart;
-            continue;
+            return;
         }
         if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
-            overrides.append(component);
-            continue;
+            Event event = fieldsOf(component, fallbackId);
+            event.isAllDay = start->wall.is_date;
+            event.startDate = instantOf(start->wall, start->zone);
+            if (!event.startDate.isValid()) {
+                ++withoutStart;
+                return;
+            }
+            Series shape;
+            shape.allDay = event.isAllDay;
+            shape.zone = start->zone;
+            shape.length = lengthOf(reader, component, *start, event.startDate);
+            event.endDate = shape.endOf(start->wall, event.startDate);
+            if (const auto replaced = reader.timeOf(component, ICAL_RECURRENCEID_PROPERTY))
+                overrides.append({event.eventIdentifier, *replaced});
+            file->singles_.append(event);
+            return;
         }
-        auto series = std::make_shared<Series>();
-        series->fields = fieldsOf(component, fallbackId);
-        series->allDay = start->wall.is_date;
-        series->fields.isAllDay = series->allDay;
-        series->start = start->wall;
-        series->zone = start->zone;
-        const QDateTime startInstant = instantOf(series->start, series->zone);
+        Series series;
+        series.fields = fieldsOf(component, fallbackId);
+        series.allDay = start->wall.is_date;
+        series.fields.isAllDay = series.allDay;
+        series.start = start->wall;
+        series.zone = start->zone;
+        const QDateTime startInstant = instantOf(series.start, series.zone);
         if (!startInstant.isValid()) {
             ++withoutStart;
-            continue;
+            return;
         }
-        series->length = lengthOf(reader, component, *start, startInstant);
+        series.length = lengthOf(reader, component, *start, startInstant);
+        readRules(reader, component, series);
 
-        for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
-             p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
-            icalrecurrencetype rule = icalproperty_get_rrule(p);
-            icalrecur_iterator* probe = isExpandable(rule) ? icalrecur_iterator_new(rule, series->start) : nullptr;
-            if (!probe) {
-                reader.warn(QStringLiteral("repeat rule of \"%1\" cannot be expanded, only its first occurrence is kept")
-                                .arg(series->fields.title));
-                continue;
-            }
-            // A rule that never matches would make every later expansion search to the iterator's end.
-            const icaltimetype first = icalrecur_iterator_next(probe);
-            if (icaltime_is_null_time(first)) {
-                icalrecur_iterator_free(probe);
-                continue;
-            }
-            Series::Rule kept;
-            kept.subDaily = rule.freq == ICAL_HOURLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE
-                || rule.freq == ICAL_SECONDLY_RECURRENCE;
-            if (rule.count > 0) {
-                QList<icaltimetype> all{first};
-                for (icaltimetype next = icalrecur_iterator_next(probe); !icaltime_is_null_time(next);
-                     next = icalrecur_iterator_next(probe)) {
-                    if (all.size() >= kMaxListed) {
-                        reader.warn(QStringLiteral("repeat rule of \"%1\" cut short after %2 occurrences")
-                                        .arg(series->fields.title).arg(kMaxListed));
-                        break;
-                    }
-                    all.append(next);
-                }
-                kept.occurrences = all;
-            }
-            icalrecur_iterator_free(probe);
-            // UNTIL in UTC is compared with the series' own wall clock.
-            if (!isNull(rule.until) && icaltime_is_utc(rule.until) && !series->allDay) {
-                rule.until = wallOf(QDateTime(dateOf(rule.until), QTime(rule.until.hour, rule.until.minute,
-                                                   std::min(rule.until.second, 59)), Qt::UTC),
-                    series->zone, false);
-            }
-            rule.until.zone = nullptr;
-            kept.rule = rule;
-            series->rules.append(kept);
-        }
         for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
-            if (!icalperiodtype_is_null_period(value.period)) {
-                const auto from = reader.timeOf(p, value.period.start);
-                if (!from)
-                    continue;
-                std::optional<QDateTime> end;
-                if (!isNull(value.period.end))
-                    end = instantOf(value.period.end, from->zone);
-                else
-                    end = instantOf(from->wall, from->zone).addSecs(icaldurationtype_as_int(value.period.duration));
-                series->extraDates.append({from->wall, from->zone, end});
-            } else if (const auto at = reader.timeOf(p, value.time)) {
-                series->extraDates.append({at->wall, at->zone, std::nullopt});
-            }
+            const bool period = !icalperiodtype_is_null_period(value.period);
+            const auto at = reader.timeOf(p, period ? value.period.start : value.time);
+            if (!at)
+                continue;
+            Series::Extra extra;
+            extra.from = instantOf(at->wall, at->zone);
+            if (!extra.from.isValid())
+                continue;
+            if (period && !isNull(value.period.end))
+                extra.to = instantOf(value.period.end, at->zone);
+            else if (period)
+                extra.to = extra.from.addSecs(icaldurationtype_as_int(value.period.duration));
+            else
+                extra.to = series.endOf(at->wall, extra.from);
+            if (!extra.to.isValid())
+                extra.to = extra.from;
+            extra.key = series.keyOf(at->wall, at->zone);
+            extra.day = dateOf(at->wall).toJulianDay();
+            series.extraSpan = std::max(series.extraSpan, extra.from.secsTo(extra.to) + 3600);
+            series.extraDates.append(extra);
         }
+        std::sort(series.extraDates.begin(), series.extraDates.end(),
+            [](const Series::Extra& a, const Series::Extra& b) { return a.from < b.from; });
         for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
             const auto at = reader.timeOf(p, icalproperty_get_exdate(p));
             if (!at)
                 continue;
-            if (at->wall.is_date && !series->allDay)
-                series->excludedDays.insert(dateOf(at->wall).toJulianDay());
+            if (at->wall.is_date && !series.allDay)
+                series.excludedDays.insert(dateOf(at->wall).toJulianDay());
             else
-                series->excluded.insert(series->keyOf(at->wall, at->zone));
+                series.excluded.insert(series.keyOf(at->wall, at->zone));
+        }
+
+        if (series.rules.isEmpty() && series.extraDates.isEmpty()) {
+            Event event = series.fields;
+            event.startDate = startInstant;
+            event.endDate = series.endOf(series.start, startInstant);
+            file->singles_.append(event);
+            return;
         }
         // Several masters for one UID: the first one owns the overrides.
-        if (!seriesByUid.contains(series->fields.eventIdentifier))
-            seriesByUid.insert(series->fields.eventIdentifier, series);
-
-        if (series->rules.isEmpty() && series->extraDates.isEmpty()) {
-            Event event = series->fields;
-            event.startDate = startInstant;
-            event.endDate = series->endOf(series->start, startInstant);
-            file->singles_.append(event);
-        } else {
-            file->series_.append(series);
-        }
-    }
-    for (icalcomponent* component : overrides) {
-        const auto start = reader.timeOf(component, ICAL_DTSTART_PROPERTY);
-        Event event = fieldsOf(component, fallbackId);
-        event.isAllDay = start->wall.is_date;
-        event.startDate = instantOf(start->wall, start->zone);
-        if (!event.startDate.isValid()) {
-            ++withoutStart;
+        if (!seriesByUid.contains(series.fields.eventIdentifier))
+            seriesByUid.insert(series.fields.eventIdentifier, static_cast<qsizetype>(file->series_.size()));
+        file->series_.push_back(std::move(series));
+    });
+    for (const Override& override_ : std::as_const(overrides)) {
+        const auto master = seriesByUid.constFind(override_.uid);
+        if (master == seriesByUid.cend())
             continue;
-        }
-        Series shape;
-        shape.allDay = event.isAllDay;
-        shape.zone = start->zone;
-        shape.length = lengthOf(reader, component, *start, event.startDate);
-        event.endDate = shape.endOf(start->wall, event.startDate);
-        file->singles_.append(event);
-        if (auto master = seriesByUid.value(event.eventIdentifier)) {
-            if (const auto replaced = reader.timeOf(component, ICAL_RECURRENCEID_PROPERTY))
-                master->excluded.insert(master->keyOf(replaced->wall, replaced->zone));
-        }
+        Series& series = file->series_[static_cast<size_t>(*master)];
+        series.excluded.insert(series.keyOf(override_.replaced.wall, override_.replaced.zone));
     }
     if (withoutStart > 0)
         reader.warn(QStringLiteral("%1 event(s) without a start left out").arg(withoutStart));
 
     // One reminder per to-do; a changed occurrence of a repeating to-do is not another reminder.
     QSet<QString> todoMasters;
-    for (icalcomponent* component : todos) {
-        if (!icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
-            todoMasters.insert(uidOf(component, fallbackId));
-    }
-    for (icalcomponent* component : todos) {
+    QList<bool> isOverride;
+    eachComponent(Kind::todo, ICAL_VTODO_COMPONENT, [&](icalcomponent* component) {
         Reminder reminder;
         reminder.calendarItemIdentifier = uidOf(component, fallbackId);
-        if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)
-            && todoMasters.contains(reminder.calendarItemIdentifier))
-            continue;
+        const bool changed = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+        if (!changed)
+            todoMasters.insert(reminder.calendarItemIdentifier);
         reminder.title = textOf(component, ICAL_SUMMARY_PROPERTY).value_or(QString());
         reminder.notes = textOf(component, ICAL_DESCRIPTION_PROPERTY);
+        // A cancelled to-do is as finished as a completed one; task tools list both as done.
         icalproperty* status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
-        reminder.isCompleted = (status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED)
+        const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
+        reminder.isCompleted = state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED
             || icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY);
         if (icalproperty* priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY)) {
             const int value = icalproperty_get_priority(priority);
@@ -694,109 +867,144 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
             reminder.dueDateComponents = parts;
         }
         file->reminders_.append(reminder);
+        isOverride.append(changed);
+    });
+    for (qsizetype i = file->reminders_.size() - 1; i >= 0; --i) {
+        if (isOverride[i] && todoMasters.contains(file->reminders_[i].calendarItemIdentifier))
+            file->reminders_.removeAt(i);
     }
+    reader.finish();
 
     if (!file->hasEvents() && file->reminders_.isEmpty()) {
         result.error = withoutStart > 0 ? QStringLiteral("no event with a start") : QStringLiteral("no event or to-do");
         return result;
     }
-    // Only repeating events read the file's zones later on.
-    if (file->series_.isEmpty()) {
-        icalcomponent_free(file->root_);
-        file->root_ = nullptr;
-    }
+    auto wasteful = [](qsizetype size, qsizetype capacity) { return capacity > size + size / 8 + 16; };
+    if (wasteful(file->singles_.size(), file->singles_.capacity()))
+        file->singles_.squeeze();
+    if (wasteful(static_cast<qsizetype>(file->series_.size()), static_cast<qsizetype>(file->series_.capacity())))
+        file->series_.shrink_to_fit();
+    if (wasteful(file->reminders_.size(), file->reminders_.capacity()))
+        file->reminders_.squeeze();
     result.file = std::move(file);
     return result;
 }
 
-void IcalItemFile::appendEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
-    QList<EventRef>& out, QStringList& warnings) const
+bool IcalItemFile::hasEvents() const
 {
-    auto emit_ = [&](const Event& fields, const QDateTime& from, const QDateTime& to) {
-        auto event = std::make_shared<Event>(fields);
-        event->startDate = from;
-        // All-day events end on the last second of their last day.
-        event->endDate = fields.isAllDay ? to.addSecs(-1) : to;
-        event->calendar = calendar;
-        out.append(std::move(event));
-    };
-    for (const Event& single : singles_) {
-        if (overlaps(single.startDate, single.endDate, start, end))
-            emit_(single, single.startDate, single.endDate);
+    return !singles_.isEmpty() || !series_.empty();
+}
+
+namespace {
+
+bool emitEvent(const Event& fields, const QDateTime& from, const QDateTime& to, const CalendarRef& calendar,
+    QList<EventRef>& out, IcalItemFile::QueryBudget& budget)
+{
+    if (budget.occurrences <= 0) {
+        budget.full = true;
+        return false;
     }
+    --budget.occurrences;
+    auto event = std::make_shared<Event>(fields);
+    event->startDate = from;
+    // All-day events end on the last second of their last day.
+    event->endDate = fields.isAllDay ? to.addSecs(-1) : to;
+    event->calendar = calendar;
+    out.append(std::move(event));
+    return true;
+}
+
+} // namespace
+
+void IcalItemFile::appendSingleEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
+    QList<EventRef>& out, QueryBudget& budget) const
+{
+    for (const Event& single : singles_) {
+        if (overlaps(single.startDate, single.endDate, start, end)
+            && !emitEvent(single, single.startDate, single.endDate, calendar, out, budget))
+            return;
+    }
+}
+
+void IcalItemFile::appendRepeatingEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
+    QList<EventRef>& out, QStringList& warnings, QueryBudget& budget) const
+{
+    std::lock_guard lock(mutex_);
+    auto emit_ = [&](const Event& fields, const QDateTime& from, const QDateTime& to) {
+        return emitEvent(fields, from, to, calendar, out, budget);
+    };
+    qint64 steps = std::min(fileSteps, budget.steps);
+    const qint64 granted = steps;
     bool cutShort = false;
-    for (const auto& series : series_) {
-        const icaltimetype wallFrom_ = wallOf(start.addSecs(-series->spanSeconds()), series->zone, series->allDay);
-        const icaltimetype wallTo = wallOf(end.addSecs(3600), series->zone, series->allDay);
+    for (const Series& series : series_) {
+        if (budget.occurrences <= 0) {
+            budget.full = true;
+            break;
+        }
+        if (steps <= 0) {
+            cutShort = true;
+            break;
+        }
+        const qint64 span = std::max(series.spanSeconds(), series.extraSpan);
+        const icaltimetype wallFrom_ = wallOf(start.addSecs(-span), series.zone, series.allDay);
+        const icaltimetype wallTo = wallOf(end.addSecs(3600), series.zone, series.allDay);
         QSet<qint64> seen;
         int occurrences = 0;
-        auto consider = [&](const icaltimetype& wall, const Zone& zone, const std::optional<QDateTime>& fixedEnd) {
-            const qint64 key = series->keyOf(wall, zone);
-            if (seen.contains(key) || series->excluded.contains(key)
-                || (!series->allDay && series->excludedDays.contains(dateOf(wall).toJulianDay())))
+        bool seriesFull = false;
+        auto consider = [&](qint64 key, qint64 day, const QDateTime& from, const QDateTime& to) {
+            if (seen.contains(key) || series.excluded.contains(key)
+                || (!series.allDay && series.excludedDays.contains(day)))
                 return;
             seen.insert(key);
-            const QDateTime from = instantOf(wall, zone);
-            if (!from.isValid())
+            if (!from.isValid() || !overlaps(from, to, start, end))
                 return;
-            const QDateTime to = fixedEnd ? *fixedEnd : series->endOf(wall, from);
-            if (overlaps(from, to, start, end) && occurrences++ < kMaxOccurrences)
-                emit_(series->fields, from, to);
+            if (occurrences >= kMaxSeriesOccurrences) {
+                seriesFull = cutShort = true;
+                return;
+            }
+            if (emit_(series.fields, from, to))
+                ++occurrences;
         };
-        consider(series->start, series->zone, std::nullopt);
-        for (const auto& extra : series->extraDates)
-            consider(extra.wall, extra.zone, extra.end);
+        auto considerWall = [&](const icaltimetype& wall) {
+            const QDateTime from = instantOf(wall, series.zone);
+            consider(series.keyOf(wall, series.zone), dateOf(wall).toJulianDay(), from,
+                from.isValid() ? series.endOf(wall, from) : from);
+        };
+        considerWall(series.start);
+        const QDateTime earliest = start.addSecs(-series.extraSpan);
+        auto extra = std::lower_bound(series.extraDates.cbegin(), series.extraDates.cend(), earliest,
+            [](const Series::Extra& e, const QDateTime& at) { return e.from < at; });
+        for (; extra != series.extraDates.cend() && extra->from < end; ++extra)
+            consider(extra->key, extra->day, extra->from, extra->to);
 
         // Rules produce nothing before the series starts.
-        if (icaltime_compare(series->start, wallTo) > 0)
+        if (icaltime_compare(series.start, wallTo) > 0)
             continue;
-        for (Series::Rule& kept : series->rules) {
-            const icalrecurrencetype& rule = kept.rule;
-            if (kept.occurrences) {
-                const auto& all = *kept.occurrences;
-                auto it = std::lower_bound(all.begin(), all.end(), wallFrom_,
-                    [](const icaltimetype& a, const icaltimetype& b) { return icaltime_compare(a, b) < 0; });
-                for (; it != all.end() && icaltime_compare(*it, wallTo) <= 0 && occurrences <= kMaxOccurrences; ++it)
-                    consider(*it, series->zone, std::nullopt);
+        for (const Series::Rule& kept : series.rules) {
+            if (!isNull(kept.until) && icaltime_compare(kept.until, wallFrom_) < 0)
                 continue;
-            }
-            if (!isNull(rule.until) && icaltime_compare(rule.until, wallFrom_) < 0)
-                continue;
-            const bool late = icaltime_compare(wallFrom_, series->start) > 0;
-            const icaltimetype point = late ? gridPointBefore(rule, series->start, wallFrom_) : series->start;
-            icalrecur_iterator* it = nullptr;
-            if (kept.subDaily) {
-                // Below daily frequency, starting from a later grid point gives the same occurrences.
-                it = icalrecur_iterator_new(rule, point);
-            } else {
-                if (!kept.iterator)
-                    kept.iterator = icalrecur_iterator_new(rule, series->start);
-                if (kept.iterator && !icalrecur_iterator_set_start(kept.iterator, point)) {
-                    icalrecur_iterator_free(kept.iterator);
-                    kept.iterator = icalrecur_iterator_new(rule, series->start);
-                }
-                it = kept.iterator;
-            }
-            if (!it)
-                continue;
-            for (int steps = 0;; ++steps) {
-                if (steps >= kMaxSteps) {
-                    cutShort = true;
-                    break;
-                }
-                const icaltimetype next = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(next) || icaltime_compare(next, wallTo) > 0 || occurrences > kMaxOccurrences)
-                    break;
+            icalrecurrencetype rule = icalrecurrencetype_from_string(kept.text.constData());
+            rule.until = kept.until;
+            const bool late = icaltime_compare(wallFrom_, series.start) > 0;
+            const icaltimetype point = late ? gridPointBefore(rule, series.start, wallFrom_) : series.start;
+            auto visit = [&](const icaltimetype& next) {
                 if (icaltime_compare(next, wallFrom_) >= 0)
-                    consider(next, series->zone, std::nullopt);
-            }
-            if (kept.subDaily)
-                icalrecur_iterator_free(it);
+                    considerWall(next);
+                return !seriesFull && budget.occurrences > 0;
+            };
+            // Below daily frequency a later grid point can stand in for the start;
+            // above it, the start decides the days, so the iterator only jumps ahead.
+            const WalkEnd ended = kept.subDaily
+                ? walk(rule, point, std::nullopt, wallTo, steps, visit)
+                : walk(rule, series.start, late ? std::optional(point) : std::nullopt, wallTo, steps, visit);
+            if (ended == WalkEnd::outOfSteps)
+                cutShort = true;
         }
-        if (occurrences > kMaxOccurrences)
-            cutShort = true;
     }
-    if (cutShort && !reportedCutShort_) {
+    budget.steps -= granted - steps;
+    if (budget.steps <= 0 && cutShort)
+        budget.outOfSteps = true;
+    else if (cutShort && !reportedCutShort_) {
         reportedCutShort_ = true;
         warnings.append(QStringLiteral("repeating event with too many occurrences, cut short"));
     }

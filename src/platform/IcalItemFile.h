@@ -6,17 +6,19 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
-struct icalcomponent_impl;
 struct _icaltimezone;
 
 namespace platform {
 
-// The events and to-dos of one iCalendar file, read with libical. Events keep
-// their recurrence so that any range can be expanded later; times become UTC
-// instants through the zone each value names (a VTIMEZONE of the file, else
-// the system's zone of that name), floating and date-only values through the
-// local zone. Not safe for use by two threads at once.
+// The events and to-dos of one iCalendar file, read with libical one
+// component at a time. Events keep their recurrence so that any range can be
+// expanded later; times become UTC instants through the zone each value
+// names (the system's zone of that name, else a VTIMEZONE of the file),
+// floating and date-only values through the local zone. Every expansion runs
+// on a budget of steps, so no file can stall a query or fill the memory.
 class IcalItemFile {
 public:
     struct Parsed {
@@ -25,17 +27,35 @@ public:
         QStringList warnings;               // what was left out or read differently
     };
 
+    // What one query may still spend, shared by the files it reads. A step is
+    // one answer of the recurrence iterator or one period it searches through.
+    struct QueryBudget {
+        qint64 steps = 2000000;
+        int occurrences = 20000;
+        bool outOfSteps = false; // some repeating events were cut short
+        bool full = false;       // some events were left out
+    };
+    // The most one file spends of a query's steps.
+    static constexpr qint64 fileSteps = 200000;
+
     // fallbackId names items that carry no UID.
     static Parsed parse(const QByteArray& bytes, const QString& fallbackId);
     ~IcalItemFile();
+    IcalItemFile(const IcalItemFile&) = delete;
+    IcalItemFile& operator=(const IcalItemFile&) = delete;
 
-    bool hasEvents() const { return !singles_.isEmpty() || !series_.isEmpty(); }
-    int eventCount() const { return singles_.size() + series_.size(); }
+    bool hasEvents() const;
 
-    // Appends every event and occurrence that overlaps [start, end), tied to
-    // the calendar. warnings receives what the expansion had to cut short.
-    void appendEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
-        QList<EventRef>& out, QStringList& warnings) const;
+    // Append the events that overlap [start, end), tied to the calendar, as
+    // far as the budget reaches: those that do not repeat, and the occurrences
+    // of those that do. A query takes the first kind from every file before
+    // the second, so repeating events never crowd out the others. warnings
+    // receives, once per file, what had to be cut short. Safe to call from
+    // several threads.
+    void appendSingleEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
+        QList<EventRef>& out, QueryBudget& budget) const;
+    void appendRepeatingEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
+        QList<EventRef>& out, QStringList& warnings, QueryBudget& budget) const;
     void appendReminders(const CalendarRef& calendar, QList<ReminderRef>& out) const;
 
     // How a wall-clock value of the file becomes an instant.
@@ -45,14 +65,17 @@ public:
         QTimeZone named;
     };
 
-private:
     struct Series;
+
+private:
     IcalItemFile() = default;
 
-    icalcomponent_impl* root_ = nullptr; // keeps the file's VTIMEZONEs alive
+    std::vector<_icaltimezone*> zones_; // the file's own zones that its times use
     QList<Event> singles_;
-    QList<std::shared_ptr<Series>> series_;
+    std::vector<Series> series_;
     QList<Reminder> reminders_;
+    // libical fills a zone's table of clock changes on first use.
+    mutable std::mutex mutex_;
     mutable bool reportedCutShort_ = false;
 };
 

@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <libical/ical.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -23,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <future>
 #include <variant>
 
 namespace platform {
@@ -164,10 +164,19 @@ Stamp stampOf(const struct stat& info)
 struct VdirEventStore::Index {
     struct File {
         Stamp stamp;
-        std::shared_ptr<IcalItemFile> items; // none when the file was left out
+        std::shared_ptr<const IcalItemFile> items; // none when the file was left out
     };
     QHash<QString, QHash<QString, File>> folders; // folder id -> file name -> file
+    // Files that one query is reading now; others wait for its result.
+    struct Pending {
+        Stamp stamp;
+        quint64 id = 0;
+        std::shared_future<std::shared_ptr<const IcalItemFile>> result;
+    };
+    QHash<QString, Pending> pending; // path -> reading
+    quint64 nextPending = 0;
     QByteArray zone;
+    quint64 generation = 0;
 
     // Floating and date-only times were turned into instants in the local zone.
     void followLocalZone()
@@ -175,20 +184,14 @@ struct VdirEventStore::Index {
         const QByteArray now = qgetenv("TZ") + '|' + QTimeZone::systemTimeZoneId();
         if (now != zone) {
             folders.clear();
+            pending.clear();
             zone = now;
+            ++generation;
         }
     }
 };
 
-VdirEventStore::VdirEventStore(QString root) : root_(std::move(root)), index_(std::make_unique<Index>())
-{
-    // libical may abort on some errors unless told otherwise; set once, before any worker runs.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        icalerror_set_errors_are_fatal(0);
-        icaltimezone_get_utc_timezone();
-    });
-}
+VdirEventStore::VdirEventStore(QString root) : root_(std::move(root)), index_(std::make_unique<Index>()) {}
 
 VdirEventStore::~VdirEventStore() = default;
 
@@ -308,16 +311,45 @@ QList<CalendarRef> VdirEventStore::calendars(EntityType)
     return list;
 }
 
-void VdirEventStore::refresh(const Folder& folder)
+std::shared_ptr<const IcalItemFile> VdirEventStore::read(int directory, const QByteArray& rawName,
+    const QString& path, const QString& fallbackId)
 {
-    auto& files = index_->folders[folder.id];
+    const auto bytes = readFile(directory, rawName, maxFileSize);
+    if (const auto* problem = std::get_if<QString>(&bytes)) {
+        report(path, *problem);
+        return nullptr;
+    }
+    auto parsed = IcalItemFile::parse(std::get<QByteArray>(bytes), fallbackId);
+    if (!parsed.file) {
+        report(path, parsed.error);
+        return nullptr;
+    }
+    forget(path);
+    for (const QString& warning : std::as_const(parsed.warnings))
+        log(QStringLiteral("EventStore: ") + path + QStringLiteral(": ") + warning);
+    return std::shared_ptr<const IcalItemFile>(std::move(parsed.file));
+}
+
+QList<VdirEventStore::Item> VdirEventStore::itemsOf(const Folder& folder)
+{
     Directory directory(folder.path);
     if (!directory.handle) {
         report(folder.path, errorText(errno));
-        files.clear();
-        return;
+        std::lock_guard lock(indexMutex_);
+        index_->folders.remove(folder.id);
+        return {};
     }
-    QSet<QString> present;
+    struct Entry {
+        QByteArray rawName;
+        QString name;
+        QString path;
+        Stamp stamp;
+        std::shared_ptr<const IcalItemFile> items;
+        std::optional<std::promise<std::shared_ptr<const IcalItemFile>>> reading; // this query reads it
+        quint64 pendingId = 0;
+        std::shared_future<std::shared_ptr<const IcalItemFile>> waiting; // another query reads it
+    };
+    std::vector<Entry> entries;
     while (const dirent* entry = ::readdir(directory.handle)) {
         const QByteArray rawName(entry->d_name);
         if (rawName.startsWith('.') || !rawName.toLower().endsWith(".ics"))
@@ -333,35 +365,65 @@ void VdirEventStore::refresh(const Folder& folder)
             report(path, QStringLiteral("not a regular file"));
             continue;
         }
-        present.insert(name);
-        const Stamp stamp = stampOf(info);
-        auto known = files.find(name);
-        if (known != files.end() && known->stamp == stamp)
-            continue;
-        Index::File file{stamp, nullptr};
-        const auto bytes = readFile(dirfd(directory.handle), rawName, maxFileSize);
-        if (const auto* problem = std::get_if<QString>(&bytes)) {
-            report(path, *problem);
-        } else {
-            const QString fallbackId = folder.id + QLatin1Char('/') + name;
-            auto parsed = IcalItemFile::parse(std::get<QByteArray>(bytes), fallbackId);
-            if (!parsed.file) {
-                report(path, parsed.error);
-            } else {
-                forget(path);
-                for (const QString& warning : std::as_const(parsed.warnings))
-                    log(QStringLiteral("EventStore: ") + path + QStringLiteral(": ") + warning);
-                file.items = std::move(parsed.file);
+        entries.push_back({rawName, name, path, stampOf(info), nullptr, std::nullopt, 0, {}});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(indexMutex_);
+        generation = index_->generation;
+        auto& files = index_->folders[folder.id];
+        QSet<QString> present;
+        for (Entry& entry : entries) {
+            present.insert(entry.name);
+            const auto known = files.constFind(entry.name);
+            if (known != files.cend() && known->stamp == entry.stamp) {
+                entry.items = known->items;
+                continue;
             }
+            const auto pending = index_->pending.constFind(entry.path);
+            if (pending != index_->pending.cend() && pending->stamp == entry.stamp) {
+                entry.waiting = pending->result;
+                continue;
+            }
+            entry.reading.emplace();
+            entry.pendingId = ++index_->nextPending;
+            index_->pending.insert(entry.path, {entry.stamp, entry.pendingId, entry.reading->get_future().share()});
         }
-        files.insert(name, file);
+        for (auto it = files.begin(); it != files.end();)
+            it = present.contains(it.key()) ? std::next(it) : files.erase(it);
     }
-    for (auto it = files.begin(); it != files.end();) {
-        if (present.contains(it.key()))
-            ++it;
-        else
-            it = files.erase(it);
+    // Every file this query reads is read before it waits for any other
+    // query's file, so two queries never wait for each other.
+    for (Entry& entry : entries) {
+        if (!entry.reading)
+            continue;
+        entry.items = read(dirfd(directory.handle), entry.rawName, entry.path, folder.id + QLatin1Char('/') + entry.name);
+        entry.reading->set_value(entry.items);
+        std::lock_guard lock(indexMutex_);
+        if (index_->generation == generation)
+            index_->folders[folder.id].insert(entry.name, {entry.stamp, entry.items});
+        const auto pending = index_->pending.constFind(entry.path);
+        if (pending != index_->pending.cend() && pending->id == entry.pendingId)
+            index_->pending.erase(pending);
     }
+    QList<Item> items;
+    for (Entry& entry : entries) {
+        if (entry.waiting.valid())
+            entry.items = entry.waiting.get();
+        if (entry.items)
+            items.append({entry.path, entry.items});
+    }
+    return items;
+}
+
+void VdirEventStore::reportLimit(std::atomic<bool>& reported, bool reached, const QString& line)
+{
+    if (!reached)
+        reported = false;
+    else if (!reported.exchange(true))
+        log(line);
 }
 
 QList<EventRef> VdirEventStore::eventsMatching(const EventPredicate& predicate)
@@ -374,23 +436,31 @@ QList<EventRef> VdirEventStore::eventsMatching(const EventPredicate& predicate)
         if (calendar)
             wanted.insert(calendar->calendarIdentifier, calendar);
     }
-    std::lock_guard lock(indexMutex_);
-    index_->followLocalZone();
+    {
+        std::lock_guard lock(indexMutex_);
+        index_->followLocalZone();
+    }
+    QList<std::pair<CalendarRef, Item>> files;
     for (const Folder& folder : listFolders()) {
-        const CalendarRef calendar = wanted.value(folder.id);
-        if (!calendar)
-            continue;
-        refresh(folder);
-        const auto& files = index_->folders[folder.id];
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            if (!it->items || !it->items->hasEvents())
-                continue;
-            QStringList warnings;
-            it->items->appendEvents(predicate.startDate, predicate.endDate, calendar, found, warnings);
-            for (const QString& warning : std::as_const(warnings))
-                log(QStringLiteral("EventStore: ") + folder.path + QLatin1Char('/') + it.key() + QStringLiteral(": ") + warning);
+        if (const CalendarRef calendar = wanted.value(folder.id)) {
+            for (const Item& item : itemsOf(folder))
+                files.append({calendar, item});
         }
     }
+    IcalItemFile::QueryBudget budget;
+    const int most = budget.occurrences;
+    for (const auto& [calendar, item] : std::as_const(files))
+        item.items->appendSingleEvents(predicate.startDate, predicate.endDate, calendar, found, budget);
+    for (const auto& [calendar, item] : std::as_const(files)) {
+        QStringList warnings;
+        item.items->appendRepeatingEvents(predicate.startDate, predicate.endDate, calendar, found, warnings, budget);
+        for (const QString& warning : std::as_const(warnings))
+            log(QStringLiteral("EventStore: ") + item.path + QStringLiteral(": ") + warning);
+    }
+    reportLimit(reportedFull_, budget.full,
+        QStringLiteral("EventStore: more than %1 events in one query, the rest left out").arg(most));
+    reportLimit(reportedOutOfSteps_, budget.outOfSteps,
+        QStringLiteral("EventStore: too many repeating events in one query, some cut short"));
     return found;
 }
 
@@ -405,17 +475,16 @@ std::optional<QList<ReminderRef>> VdirEventStore::readReminders(const ReminderPr
                 wanted.insert(calendar->calendarIdentifier);
         }
     }
+    {
+        std::lock_guard lock(indexMutex_);
+        index_->followLocalZone();
+    }
     QList<ReminderRef> found;
-    std::lock_guard lock(indexMutex_);
-    index_->followLocalZone();
     for (const Folder& folder : listFolders()) {
         if (predicate.calendars && !wanted.contains(folder.id))
             continue;
-        refresh(folder);
-        for (const auto& file : std::as_const(index_->folders[folder.id])) {
-            if (file.items)
-                file.items->appendReminders(folder.calendar, found);
-        }
+        for (const Item& item : itemsOf(folder))
+            item.items->appendReminders(folder.calendar, found);
     }
     return found;
 }

@@ -4,16 +4,21 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 namespace platform {
 
+class IcalItemFile;
+
 // Calendars and task lists as iCalendar files in the layout that command-line
 // calendar tools share: one folder per calendar below the root, one .ics file
 // per item, optional "color" (#RRGGBB) and "displayname" files per folder.
 // Read only: nothing here writes or deletes a calendar file. A file that
-// cannot be read is left out with one log line; the rest is still read.
+// cannot be read is left out with one log line; the rest is still read. One
+// query holds at most a fixed number of events and spends a fixed number of
+// steps on repeating ones, each file at most its own share.
 // Create it with make_shared: reminder fetches keep it alive until they end.
 class VdirEventStore : public EventStore, public std::enable_shared_from_this<VdirEventStore> {
 public:
@@ -43,26 +48,40 @@ private:
     };
     struct Index;
 
+    struct Item {
+        QString path;
+        std::shared_ptr<const IcalItemFile> items;
+    };
+
     QList<Folder> listFolders();
     CalendarRef calendarFor(const QString& id, const QString& path);
     std::optional<QList<ReminderRef>> readReminders(const ReminderPredicate& predicate);
-    // Brings the parsed files of one folder up to date with the disk.
-    void refresh(const Folder& folder);
+    // The readable items of one folder, up to date with the disk, by file name.
+    // Files are read outside the index's lock, each by one query at a time.
+    QList<Item> itemsOf(const Folder& folder);
+    std::shared_ptr<const IcalItemFile> read(int directory, const QByteArray& rawName, const QString& path,
+        const QString& fallbackId);
     // Logs a problem with a path once, until it changes or goes away.
     void report(const QString& path, const QString& problem);
     void forget(const QString& path);
+    // Logs a line when a query first runs into a limit, and again only after
+    // a query that did not.
+    static void reportLimit(std::atomic<bool>& reported, bool reached, const QString& line);
 
     QString root_;
 
     std::mutex calendarMutex_;
     QHash<QString, CalendarRef> calendars_;
 
-    // Parsed files, kept until they change on disk; queries take turns on it.
+    // Parsed files, kept until they change on disk.
     std::mutex indexMutex_;
     std::unique_ptr<Index> index_;
 
     std::mutex reportMutex_;
     QHash<QString, QString> reported_;
+
+    std::atomic<bool> reportedFull_{false};
+    std::atomic<bool> reportedOutOfSteps_{false};
 };
 
 } // namespace platform

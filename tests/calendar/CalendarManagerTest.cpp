@@ -366,6 +366,15 @@ TEST_F(CalendarManagerTest, ReadsTheCalendarsFolderAtLaunch)
     write("tasks/2.ics", "BEGIN:VTODO\r\nUID:2\r\nSUMMARY:Undated\r\nEND:VTODO\r\n");
     write("tasks/3.ics", "BEGIN:VTODO\r\nUID:3\r\nSUMMARY:Soon\r\nDUE:20240602T080000Z\r\nEND:VTODO\r\n");
     write("tasks/4.ics", "BEGIN:VTODO\r\nUID:4\r\nSUMMARY:Done\r\nDUE:20240601T080000Z\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n");
+    // Cancelled with todoman ("todo cancel"), the file as it writes it.
+    QFile cancelled(root + "/tasks/5.ics");
+    ASSERT_TRUE(cancelled.open(QIODevice::WriteOnly));
+    cancelled.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:io.barrera.todoman\r\nBEGIN:VTODO\r\n"
+                    "CREATED;VALUE=DATE-TIME:20261214T143819Z\r\nDTSTAMP;VALUE=DATE-TIME:20261214T143819Z\r\n"
+                    "DUE;VALUE=DATE-TIME:20240701T100000Z\r\nLAST-MODIFIED;VALUE=DATE-TIME:20261214T143820Z\r\n"
+                    "SEQUENCE:2\r\nSTATUS:CANCELLED\r\nSUMMARY:Renew passport\r\n"
+                    "UID:df2600d2bcd042edbe230ede8b9ffa59@vm\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    cancelled.close();
 
     CalendarManager manager;
     scheduler.runPending();

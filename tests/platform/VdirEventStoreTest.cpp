@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 using platform::AuthorizationStatus;
 using platform::EntityType;
 
@@ -26,6 +28,36 @@ QByteArray calendar(const QByteArray& body)
 QByteArray vevent(const QByteArray& lines)
 {
     return "BEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\n";
+}
+
+// A weekly event as khal 0.10 writes it ("khal new -r weekly 2024-06-03 14:00 15:00 ..."
+// in Berlin): its VTIMEZONE holds only the two clock changes of 2024.
+const QByteArray khalWeekly =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//PIMUTILS.ORG//NONSGML khal / icalendar //EN\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nDTSTART;VALUE=DATE-TIME:20240331T030000\r\n"
+    "TZNAME:CEST\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+    "DTSTART;VALUE=DATE-TIME:20241027T020000\r\nTZNAME:CET\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+    "END:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nSUMMARY:Weekly sync\r\n"
+    "DTSTART;TZID=Europe/Berlin;VALUE=DATE-TIME:20240603T140000\r\n"
+    "DTEND;TZID=Europe/Berlin;VALUE=DATE-TIME:20240603T150000\r\nDTSTAMP;VALUE=DATE-TIME:20261214T143808Z\r\n"
+    "UID:XQ3I8W616FSWP9VJG3EXLAMFP1AIVXYJX6ZS\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// A to-do as todoman 4 writes it after "todo cancel".
+const QByteArray todomanCancelled =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:io.barrera.todoman\r\nBEGIN:VTODO\r\n"
+    "CREATED;VALUE=DATE-TIME:20261214T143819Z\r\nDTSTAMP;VALUE=DATE-TIME:20261214T143819Z\r\n"
+    "DUE;VALUE=DATE-TIME:20240701T100000Z\r\nLAST-MODIFIED;VALUE=DATE-TIME:20261214T143820Z\r\nSEQUENCE:2\r\n"
+    "STATUS:CANCELLED\r\nSUMMARY:Renew passport\r\nUID:df2600d2bcd042edbe230ede8b9ffa59@vm\r\nEND:VTODO\r\n"
+    "END:VCALENDAR\r\n";
+
+// New York's rules, for zones the system does not know by name.
+QByteArray newYorkRules(const QByteArray& tzid)
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\n"
+        "TZOFFSETTO:-0400\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+        "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+        "DTSTART:19701101T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\n"
+        "END:VTIMEZONE\r\n";
 }
 
 // Every test runs in Berlin (clocks change on 31 March and 27 October 2024)
@@ -271,6 +303,44 @@ TEST_F(VdirEventStoreTest, RecurrenceKeepsTheWallClockAcrossClockChanges)
     EXPECT_EQ(day(2024, 10, 27), QStringList({"Autumn 2024-10-27 00:00:00/2024-10-27 23:59:59 all-day"}));
 }
 
+TEST_F(VdirEventStoreTest, ZonesTheSystemKnowsFollowItsRulesInEveryYear)
+{
+    write(QStringLiteral("home/khal.ics"), khalWeekly);
+    // A name the system does not know takes the file's own rules; rules that
+    // libical could not expand in bounded time are not taken.
+    write(QStringLiteral("home/office.ics"),
+        calendar(newYorkRules("Office")
+            + vevent("UID:o\r\nSUMMARY:Office\r\nDTSTART;TZID=Office:20240603T090000\r\nRRULE:FREQ=WEEKLY\r\n")));
+    write(QStringLiteral("home/ship.ics"),
+        calendar("BEGIN:VTIMEZONE\r\nTZID:Ship Time\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700101T000000\r\n"
+                 "RRULE:FREQ=MINUTELY\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+            + vevent("UID:s\r\nSUMMARY:Ship\r\nDTSTART;TZID=Ship Time:20240603T120000\r\nRRULE:FREQ=WEEKLY\r\n")));
+    const struct {
+        QDate date;
+        QStringList events;
+    } cases[] = {
+        {{2024, 6, 3}, {"Ship 2024-06-03 12:00:00/2024-06-03 12:00:00", "Weekly sync 2024-06-03 14:00:00/2024-06-03 15:00:00",
+                           "Office 2024-06-03 15:00:00/2024-06-03 15:00:00"}},
+        {{2024, 12, 2}, {"Ship 2024-12-02 12:00:00/2024-12-02 12:00:00", "Weekly sync 2024-12-02 14:00:00/2024-12-02 15:00:00",
+                            "Office 2024-12-02 15:00:00/2024-12-02 15:00:00"}},
+        // New York has changed its clocks, Berlin not yet.
+        {{2025, 3, 17}, {"Ship 2025-03-17 12:00:00/2025-03-17 12:00:00", "Office 2025-03-17 14:00:00/2025-03-17 14:00:00",
+                            "Weekly sync 2025-03-17 14:00:00/2025-03-17 15:00:00"}},
+        {{2025, 6, 2}, {"Ship 2025-06-02 12:00:00/2025-06-02 12:00:00", "Weekly sync 2025-06-02 14:00:00/2025-06-02 15:00:00",
+                           "Office 2025-06-02 15:00:00/2025-06-02 15:00:00"}},
+        {{2026, 1, 5}, {"Ship 2026-01-05 12:00:00/2026-01-05 12:00:00", "Weekly sync 2026-01-05 14:00:00/2026-01-05 15:00:00",
+                           "Office 2026-01-05 15:00:00/2026-01-05 15:00:00"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(day(c.date.year(), c.date.month(), c.date.day()), c.events) << c.date.toString().toStdString();
+    EXPECT_TRUE(testenv::logged("EventStore: " + root + "/home/ship.ics: time zone \"Ship Time\" has rules that cannot be used, read as local time"));
+
+    LocalZone newYork("America/New_York");
+    EXPECT_EQ(day(2025, 6, 2), QStringList({"Weekly sync 2025-06-02 08:00:00/2025-06-02 09:00:00",
+                                   "Office 2025-06-02 09:00:00/2025-06-02 09:00:00",
+                                   "Ship 2025-06-02 12:00:00/2025-06-02 12:00:00"}));
+}
+
 TEST_F(VdirEventStoreTest, EndlessAndRunawayRulesExpandOnlyTheRangeAsked)
 {
     write(QStringLiteral("home/forever.ics"),
@@ -278,7 +348,8 @@ TEST_F(VdirEventStoreTest, EndlessAndRunawayRulesExpandOnlyTheRangeAsked)
             + vevent("UID:c\r\nSUMMARY:Counted\r\nDTSTART;VALUE=DATE:20000101\r\nRRULE:FREQ=YEARLY;COUNT=30\r\n")
             + vevent("UID:s\r\nSUMMARY:Seconds\r\nDTSTART:20240101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")
             + vevent("UID:n\r\nSUMMARY:Never\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\n")
-            + vevent("UID:x\r\nSUMMARY:Impossible\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n")));
+            + vevent("UID:x\r\nSUMMARY:Impossible\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n")
+            + vevent("UID:l\r\nSUMMARY:Long count\r\nDTSTART:20000101T080000Z\r\nRRULE:FREQ=DAILY;COUNT=30000\r\n")));
     QElapsedTimer timer;
     timer.start();
     const QStringList june = day(2024, 6, 1);
@@ -292,6 +363,131 @@ TEST_F(VdirEventStoreTest, EndlessAndRunawayRulesExpandOnlyTheRangeAsked)
     EXPECT_EQ(day(2029, 1, 1).filter("Counted"), QStringList({"Counted 2029-01-01 00:00:00/2029-01-01 23:59:59 all-day"}));
     EXPECT_TRUE(day(2030, 1, 1).filter("Counted").isEmpty());
     EXPECT_EQ(day(2024, 1, 1).filter("Never").size(), 1) << "the first occurrence stays";
+    const QDate lastCounted = QDate(2000, 1, 1).addDays(29999);
+    EXPECT_EQ(day(lastCounted.year(), lastCounted.month(), lastCounted.day()).filter("Long count").size(), 1);
+    const QDate afterCount = lastCounted.addDays(1);
+    EXPECT_TRUE(day(afterCount.year(), afterCount.month(), afterCount.day()).filter("Long count").isEmpty());
+}
+
+// Whole item files found by fuzzing the reader, and what each may stand for.
+TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
+{
+    QByteArray neverMatching;
+    for (int i = 0; i < 95; ++i)
+        neverMatching += vevent("UID:n" + QByteArray::number(i) + "\r\nDTSTART:20240101T120000Z\r\n"
+                                "RRULE:FREQ=DAILY;BYMONTHDAY=31;BYMONTH=2\r\n");
+    const QByteArray dateMinutely =
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=MINUTELY;BYMINUTE=0\r\nEND:VEVENT\r\n";
+    const QByteArray dateSecondly =
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=SECONDLY;BYSECOND=5\r\nEND:VEVENT\r\n";
+    const QByteArray never =
+        "BEGIN:VEVENT\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=DAILY;BYMONTHDAY=31;BYMONTH=2\r\nEND:VEVENT\r\n";
+    const QByteArray neverMonthly =
+        "BEGIN:VEVENT\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-30;BYMONTH=2\r\nEND:VEVENT\r\n";
+    const QByteArray minutelyZone =
+        "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:X\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700101T000000\r\n"
+        "RRULE:FREQ=MINUTELY\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;TZID=X:20240101T000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray before1902 = "BEGIN:VEVENT\r\nDTSTART:18000101T090000Z\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n";
+    const QString expandNot = QStringLiteral("repeat rule of \"\" cannot be expanded, only its first occurrence is kept");
+    const struct {
+        QByteArray file;
+        QDate date;
+        qsizetype count;
+        QString first; // the first event's line, when it matters
+        QString logged;
+    } cases[] = {
+        // A date-only start takes no time of day from its rule: only the first day.
+        {dateMinutely, {2024, 1, 1}, 1, " 2024-01-01 00:00:00/2024-01-01 23:59:59 all-day", expandNot},
+        {dateMinutely, {2024, 1, 2}, 0, {}, expandNot},
+        {dateSecondly, {2024, 1, 1}, 1, " 2024-01-01 00:00:00/2024-01-01 23:59:59 all-day", expandNot},
+        // A rule that never matches leaves the start alone.
+        {never, {2024, 1, 1}, 1, " 2024-01-01 13:00:00/2024-01-01 13:00:00", {}},
+        {never, {2028, 2, 29}, 0, {}, {}},
+        {neverMatching, {2024, 1, 1}, 95, {}, {}},
+        {neverMonthly, {2024, 1, 1}, 1, {}, expandNot},
+        // A zone whose rules change every minute is read as local time.
+        {minutelyZone, {2024, 1, 1}, 1, " 2024-01-01 00:00:00/2024-01-01 00:00:00",
+            "time zone \"X\" has rules that cannot be used, read as local time"},
+        // Before 1902 and long after, every hour.
+        {before1902, {1800, 1, 2}, 24, {}, {}},
+        {before1902, {2024, 6, 1}, 24, " 2024-06-01 00:00:00/2024-06-01 00:00:00", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.left(120).toStdString() + " on " + c.date.toString(Qt::ISODate).toStdString());
+        root = testenv::makeTempDir(QStringLiteral("hostile"));
+        store = std::make_shared<platform::VdirEventStore>(root);
+        testenv::clearLog();
+        write(QStringLiteral("found/item.ics"), c.file);
+        const QStringList events = day(c.date.year(), c.date.month(), c.date.day());
+        EXPECT_EQ(events.size(), c.count);
+        if (!c.first.isEmpty()) {
+            EXPECT_EQ(events.value(0), c.first);
+        }
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(testenv::logged("EventStore: " + root + "/found/item.ics: " + c.logged))
+                << testenv::logLines().join('\n').toStdString();
+        }
+    }
+}
+
+// Twenty endless events a second: the query keeps twenty thousand and says
+// so once, and the plain events of other files are never crowded out.
+TEST_F(VdirEventStoreTest, OneQueryHoldsAtMostItsCapOfEvents)
+{
+    QByteArray ticks;
+    for (int i = 0; i < 20; ++i)
+        ticks += vevent("UID:t" + QByteArray::number(i) + "\r\nSUMMARY:Tick\r\nDTSTART:20240601T000000Z\r\nRRULE:FREQ=SECONDLY\r\n");
+    write(QStringLiteral("a/ticks.ics"), calendar(ticks));
+    write(QStringLiteral("b/plain.ics"), calendar(vevent("UID:p\r\nSUMMARY:Plain\r\nDTSTART:20240601T100000Z\r\n")));
+    const QString line = QStringLiteral("EventStore: more than 20000 events in one query, the rest left out");
+    auto lines = [&] { return testenv::logLines().count(line); };
+
+    const auto june = eventsOn(QDate(2024, 6, 1));
+    EXPECT_EQ(june.size(), 20000);
+    EXPECT_EQ(std::count_if(june.begin(), june.end(), [](const auto& e) { return e->title == "Plain"; }), 1);
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(eventsOn(QDate(2024, 6, 2)).size(), 20000);
+    EXPECT_EQ(lines(), 1) << "said once while every query runs into it";
+    EXPECT_TRUE(eventsOn(QDate(2024, 5, 31)).isEmpty());
+    EXPECT_EQ(eventsOn(QDate(2024, 6, 3)).size(), 20000);
+    EXPECT_EQ(lines(), 2) << "said again after a query below it";
+}
+
+// A rule that makes libical try every second of every day and match none
+// costs its file's share of the query's work, not the other files'.
+TEST_F(VdirEventStoreTest, ACostlyFileSpendsOnlyItsShareOfTheQuery)
+{
+    QByteArray hours, minutes;
+    for (int i = 0; i < 60; ++i) {
+        if (i < 24)
+            hours += (i ? "," : "") + QByteArray::number(i);
+        minutes += (i ? "," : "") + QByteArray::number(i);
+    }
+    write(QStringLiteral("cal/a-costly.ics"),
+        calendar(vevent("UID:c\r\nSUMMARY:Costly\r\nDTSTART:20240101T000000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYHOUR="
+            + hours + ";BYMINUTE=" + minutes + ";BYSECOND=" + minutes + "\r\n")));
+    write(QStringLiteral("cal/b-weekly.ics"),
+        calendar(vevent("UID:w\r\nSUMMARY:Weekly\r\nDTSTART;TZID=Europe/Berlin:20240101T100000\r\nRRULE:FREQ=WEEKLY\r\n")));
+    EXPECT_EQ(day(2024, 6, 3), QStringList({"Weekly 2024-06-03 10:00:00/2024-06-03 10:00:00"}));
+    EXPECT_TRUE(testenv::logged("EventStore: " + root + "/cal/a-costly.ics: repeating event with too many occurrences, cut short"));
+    EXPECT_FALSE(testenv::logged("EventStore: too many repeating events in one query, some cut short"));
+}
+
+// Two queries at once read a changed file once between them.
+TEST_F(VdirEventStoreTest, OverlappingQueriesReadEachFileOnce)
+{
+    write(QStringLiteral("cal/big.ics"),
+        calendar(vevent("UID:b\r\nSUMMARY:Big\r\nDTSTART;TZID=Nowhere:20240601T100000\r\nDESCRIPTION:"
+            + QByteArray(4 * 1000 * 1000, 'x') + "\r\n")));
+    std::vector<std::thread> queries;
+    std::vector<qsizetype> found(4, -1);
+    for (size_t i = 0; i < found.size(); ++i)
+        queries.emplace_back([&, i] { found[i] = eventsOn(QDate(2024, 6, 1)).size(); });
+    for (auto& query : queries)
+        query.join();
+    EXPECT_EQ(found, std::vector<qsizetype>(4, 1));
+    EXPECT_EQ(testenv::logLines().count("EventStore: " + root + "/cal/big.ics: unknown time zone \"Nowhere\", read as local time"), 1) << testenv::logLines().join("\n").toStdString();
 }
 
 TEST_F(VdirEventStoreTest, ToDosBecomeRemindersWithTheirDueParts)
@@ -308,12 +504,13 @@ TEST_F(VdirEventStoreTest, ToDosBecomeRemindersWithTheirDueParts)
     write(QStringLiteral("tasks/d.ics"),
         calendar("BEGIN:VTODO\r\nUID:open\r\nSUMMARY:Someday\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n"
                  "BEGIN:VTODO\r\nUID:utc\r\nSUMMARY:Utc\r\nDUE:20240604T080000Z\r\nPRIORITY:12\r\nEND:VTODO\r\n"));
+    write(QStringLiteral("tasks/e.ics"), todomanCancelled);
     const auto found = reminders();
     ASSERT_TRUE(found);
     QHash<QString, platform::ReminderRef> byId;
     for (const auto& r : *found)
         byId.insert(r->calendarItemIdentifier, r);
-    ASSERT_EQ(byId.size(), 6);
+    ASSERT_EQ(byId.size(), 7);
 
     const auto& rent = byId["date"];
     EXPECT_EQ(rent->title, "Pay rent");
@@ -338,6 +535,7 @@ TEST_F(VdirEventStoreTest, ToDosBecomeRemindersWithTheirDueParts)
 
     EXPECT_TRUE(byId["done"]->isCompleted);
     EXPECT_TRUE(byId["done2"]->isCompleted);
+    EXPECT_TRUE(byId["df2600d2bcd042edbe230ede8b9ffa59@vm"]->isCompleted) << "a cancelled to-do is not open";
     EXPECT_FALSE(byId["open"]->isCompleted);
     EXPECT_FALSE(byId["open"]->dueDateComponents);
 }

@@ -1,0 +1,232 @@
+#include "platform/IcalRecurrence.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::recurrence {
+
+namespace {
+
+template <size_t N>
+int partCount(const short (&parts)[N])
+{
+    int n = 0;
+    while (n < static_cast<int>(N) && parts[n] != ICAL_RECURRENCE_ARRAY_MAX)
+        ++n;
+    return n;
+}
+
+template <size_t N>
+bool hasParts(const short (&parts)[N])
+{
+    return parts[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// libical searches a monthly rule whose days exist in none of the months it
+// visits up to its last year, whatever UNTIL says.
+bool monthlyDaysExist(const icalrecurrencetype& rule, int startMonth)
+{
+    if (rule.freq != ICAL_MONTHLY_RECURRENCE || !hasParts(rule.by_month_day))
+        return true;
+    bool visited[13] = {};
+    const int interval = std::max<int>(rule.interval, 1);
+    for (int k = 0; k < 12; ++k)
+        visited[(startMonth - 1 + k * interval) % 12 + 1] = true;
+    if (hasParts(rule.by_month)) {
+        bool listed[13] = {};
+        for (int i = 0; i < partCount(rule.by_month); ++i) {
+            if (rule.by_month[i] >= 1 && rule.by_month[i] <= 12)
+                listed[rule.by_month[i]] = true;
+        }
+        for (int m = 1; m <= 12; ++m)
+            visited[m] = visited[m] && listed[m];
+    }
+    static const int longest[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 1; m <= 12; ++m) {
+        for (int i = 0; visited[m] && i < partCount(rule.by_month_day); ++i) {
+            const int day = std::abs(rule.by_month_day[i]);
+            if (day >= 1 && day <= longest[m])
+                return true;
+        }
+    }
+    return false;
+}
+
+template <size_t N>
+bool sameParts(const short (&a)[N], const short (&b)[N])
+{
+    return std::memcmp(a, b, sizeof a) == 0;
+}
+
+bool sameRule(const icalrecurrencetype& a, const icalrecurrencetype& b)
+{
+    return a.freq == b.freq && a.count == b.count && a.interval == b.interval && a.week_start == b.week_start
+        && a.skip == b.skip && sameParts(a.by_second, b.by_second) && sameParts(a.by_minute, b.by_minute)
+        && sameParts(a.by_hour, b.by_hour) && sameParts(a.by_day, b.by_day)
+        && sameParts(a.by_month_day, b.by_month_day) && sameParts(a.by_year_day, b.by_year_day)
+        && sameParts(a.by_week_no, b.by_week_no) && sameParts(a.by_month, b.by_month)
+        && sameParts(a.by_set_pos, b.by_set_pos);
+}
+
+} // namespace
+
+qint64 daysFromCivil(qint64 y, int m, int d)
+{
+    m = std::clamp(m, 1, 12);
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+qint64 secondsOf(const icaltimetype& t)
+{
+    const qint64 days = daysFromCivil(t.year, t.month, t.day);
+    return days * kDay + (t.is_date ? 0 : qint64(t.hour) * 3600 + qint64(t.minute) * 60 + t.second);
+}
+
+icaltimetype fromSeconds(qint64 seconds, bool isDate)
+{
+    qint64 days = seconds / kDay;
+    qint64 rest = seconds % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    icaltimetype t = icaltime_null_time();
+    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    t.year = static_cast<int>(std::clamp<qint64>(yoe + era * 400 + (t.month <= 2 ? 1 : 0), -100000, 100000));
+    if (isDate) {
+        t.is_date = 1;
+    } else {
+        t.hour = static_cast<int>(rest / 3600);
+        t.minute = static_cast<int>(rest / 60 % 60);
+        t.second = static_cast<int>(rest % 60);
+    }
+    return t;
+}
+
+bool isSubDaily(icalrecurrencetype_frequency freq)
+{
+    return freq == ICAL_HOURLY_RECURRENCE || freq == ICAL_MINUTELY_RECURRENCE || freq == ICAL_SECONDLY_RECURRENCE;
+}
+
+bool isExpandable(const icalrecurrencetype& rule, const icaltimetype& start)
+{
+    const auto freq = rule.freq;
+    if (freq == ICAL_NO_RECURRENCE || rule.rscale)
+        return false;
+    if (start.is_date
+        && (isSubDaily(freq) || hasParts(rule.by_hour) || hasParts(rule.by_minute) || hasParts(rule.by_second)))
+        return false;
+    if (hasParts(rule.by_week_no) && freq != ICAL_YEARLY_RECURRENCE)
+        return false;
+    if (hasParts(rule.by_year_day)
+        && (freq == ICAL_DAILY_RECURRENCE || freq == ICAL_WEEKLY_RECURRENCE || freq == ICAL_MONTHLY_RECURRENCE))
+        return false;
+    if (hasParts(rule.by_month_day) && freq == ICAL_WEEKLY_RECURRENCE)
+        return false;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0
+            && ((freq != ICAL_MONTHLY_RECURRENCE && freq != ICAL_YEARLY_RECURRENCE) || hasParts(rule.by_week_no)))
+            return false;
+    }
+    if (isSubDaily(freq)) {
+        if (hasParts(rule.by_month) || hasParts(rule.by_month_day) || hasParts(rule.by_year_day)
+            || hasParts(rule.by_week_no) || hasParts(rule.by_set_pos))
+            return false;
+        if (hasParts(rule.by_day) && freq == ICAL_SECONDLY_RECURRENCE)
+            return false;
+    }
+    return monthlyDaysExist(rule, start.month);
+}
+
+bool isYearlyObservance(const icalrecurrencetype& rule)
+{
+    return rule.freq == ICAL_YEARLY_RECURRENCE && !rule.rscale && !hasParts(rule.by_second)
+        && !hasParts(rule.by_minute) && !hasParts(rule.by_hour) && !hasParts(rule.by_year_day)
+        && !hasParts(rule.by_week_no) && !hasParts(rule.by_set_pos) && partCount(rule.by_month) <= 1
+        && partCount(rule.by_day) <= 1 && partCount(rule.by_month_day) <= 7;
+}
+
+QByteArray ruleText(icalrecurrencetype rule)
+{
+    rule.until = icaltime_null_time();
+    rule.count = 0;
+    char* text = icalrecurrencetype_as_string_r(&rule);
+    if (!text)
+        return {};
+    QByteArray kept(text);
+    icalmemory_free_buffer(text);
+    const icalrecurrencetype back = icalrecurrencetype_from_string(kept.constData());
+    return sameRule(rule, back) ? kept : QByteArray();
+}
+
+Cost costOf(const icalrecurrencetype& rule)
+{
+    const qint64 seconds = std::max(partCount(rule.by_second), 1);
+    const qint64 minutes = std::max(partCount(rule.by_minute), 1);
+    const qint64 hours = std::max(partCount(rule.by_hour), 1);
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return {1, 1};
+    case ICAL_MINUTELY_RECURRENCE:
+        return {60, seconds};
+    case ICAL_HOURLY_RECURRENCE:
+        return {3600, seconds * minutes};
+    case ICAL_DAILY_RECURRENCE:
+        return {kDay, seconds * minutes * hours};
+    case ICAL_WEEKLY_RECURRENCE:
+        return {7 * kDay, seconds * minutes * hours};
+    case ICAL_MONTHLY_RECURRENCE:
+        return {28 * kDay, seconds * minutes * hours};
+    default:
+        return {365 * kDay, seconds * minutes * hours};
+    }
+}
+
+icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& want)
+{
+    const qint64 n = std::max<int>(rule.interval, 1);
+    icaltimetype point = start;
+    switch (rule.freq) {
+    case ICAL_YEARLY_RECURRENCE: {
+        const qint64 k = (want.year - start.year) / n - 1;
+        if (k <= 0)
+            return start;
+        point.year = static_cast<int>(start.year + k * n);
+        point.month = 1;
+        point.day = 1;
+        return point;
+    }
+    case ICAL_MONTHLY_RECURRENCE: {
+        const qint64 months = qint64(want.year - start.year) * 12 + (want.month - start.month);
+        const qint64 k = months / n - 1;
+        if (k <= 0)
+            return start;
+        const qint64 total = start.month - 1 + k * n;
+        point.year = static_cast<int>(start.year + total / 12);
+        point.month = static_cast<int>(total % 12 + 1);
+        point.day = 1;
+        return point;
+    }
+    default:
+        break;
+    }
+    const qint64 step = costOf(rule).periodSeconds * n;
+    const qint64 k = (secondsOf(want) - secondsOf(start)) / step - 1;
+    if (k <= 0)
+        return start;
+    return fromSeconds(secondsOf(start) + k * step, start.is_date);
+}
+
+} // namespace platform::recurrence

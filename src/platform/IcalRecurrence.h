@@ -1,0 +1,128 @@
+#pragma once
+
+// Repeat rules of calendar files, run through libical on a budget of steps:
+// the iterator is never asked to search further than the steps pay for.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace platform::recurrence {
+
+constexpr qint64 kDay = 86400;
+
+inline bool isNull(const icaltimetype& t)
+{
+    return icaltime_is_null_time(t) || !icaltime_is_valid_time(t);
+}
+
+// Wall-clock arithmetic on the proleptic Gregorian calendar, for any year:
+// libical's own answer is -1 before 1902.
+qint64 daysFromCivil(qint64 y, int m, int d);
+// Seconds since 1970 of a wall-clock value read as UTC.
+qint64 secondsOf(const icaltimetype& t);
+icaltimetype fromSeconds(qint64 seconds, bool isDate);
+
+bool isSubDaily(icalrecurrencetype_frequency freq);
+// The rules that the expansion can run within bounded time: those the
+// standard allows, and, below daily frequency, only those whose next match is
+// never far away. A date-only start takes no time of day from its rule.
+bool isExpandable(const icalrecurrencetype& rule, const icaltimetype& start);
+// A zone's observance that libical can expand in bounded time: one change a
+// year, give or take the old "the Sunday among these seven days" form.
+bool isYearlyObservance(const icalrecurrencetype& rule);
+// The rule as text without UNTIL and COUNT, which the store keeps instead of
+// libical's few kilobytes of parsed rule; empty when the text would not read
+// back to the same rule.
+QByteArray ruleText(icalrecurrencetype rule);
+// The last point of the rule's interval grid, counted from its start, that
+// lies at least one interval before `want`; the rule's occurrences from that
+// point on are the same as those of the whole rule.
+icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& want);
+
+// What the iterator's search costs: one step per answer, and for every period
+// of the rule's frequency it passes, one step per time of day it tries.
+struct Cost {
+    qint64 periodSeconds = 1;
+    qint64 perPeriod = 1;
+};
+
+Cost costOf(const icalrecurrencetype& rule);
+
+constexpr qint64 kIteratorSteps = 4;
+
+enum class WalkEnd { done, stopped, outOfSteps };
+
+// Runs a rule from dtstart, or from a later point of its grid, up to `last`
+// and hands each answer to visit, which answers false to stop. The steps pay
+// for the search: the iterator is never asked to look beyond what they cover,
+// so even a rule that never matches costs no more than they allow.
+template <class Visit>
+WalkEnd walk(icalrecurrencetype rule, const icaltimetype& dtstart, const std::optional<icaltimetype>& from,
+    icaltimetype last, qint64& steps, Visit&& visit)
+{
+    const Cost cost = costOf(rule);
+    const icaltimetype origin = from ? *from : dtstart;
+    const qint64 periods = (steps - kIteratorSteps) / cost.perPeriod;
+    if (periods <= 0) {
+        steps = 0;
+        return WalkEnd::outOfSteps;
+    }
+    bool limited = false;
+    const qint64 reach = secondsOf(origin) + periods * cost.periodSeconds;
+    if (secondsOf(last) > reach) {
+        last = fromSeconds(reach, origin.is_date);
+        limited = true;
+    }
+    if (!isNull(rule.until) && icaltime_compare(rule.until, last) < 0) {
+        last = rule.until;
+        limited = false;
+    }
+    if (icaltime_compare(last, origin) < 0)
+        return WalkEnd::done;
+    rule.until = last;
+    rule.count = 0;
+    steps -= kIteratorSteps;
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
+    if (!it)
+        return WalkEnd::done;
+    if (from && !icalrecur_iterator_set_start(it, *from)) {
+        icalrecur_iterator_free(it);
+        return WalkEnd::done;
+    }
+    qint64 previous = secondsOf(origin);
+    bool first = true;
+    WalkEnd ended = WalkEnd::done;
+    for (;;) {
+        const icaltimetype next = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(next)) {
+            steps -= std::max<qint64>(secondsOf(last) - previous, 0) / cost.periodSeconds * cost.perPeriod;
+            ended = limited ? WalkEnd::outOfSteps : WalkEnd::done;
+            break;
+        }
+        const qint64 at = secondsOf(next);
+        // An iterator that stands still or runs back has lost its way.
+        if (at < previous || (at == previous && !first))
+            break;
+        first = false;
+        steps -= 1 + (at - previous) / cost.periodSeconds * cost.perPeriod;
+        previous = at;
+        if (!visit(next)) {
+            ended = WalkEnd::stopped;
+            break;
+        }
+        if (steps <= 0) {
+            ended = WalkEnd::outOfSteps;
+            break;
+        }
+    }
+    icalrecur_iterator_free(it);
+    steps = std::max<qint64>(steps, 0);
+    return ended;
+}
+
+} // namespace platform::recurrence
