@@ -2,6 +2,9 @@
 # a timer cut to nothing and started until "Time's Up!", and a one-minute
 # timer that runs out while the home tab shows.
 start_app '{"kRightNotchAction": {"text": "Clock"}, "enableHotZones": {"bool": true}}'
+# On a busy machine the window may take longer than the start allows.
+timeout 30 xdotool search --sync --onlyvisible --class zorim >/dev/null 2>&1 || true
+sleep 1
 xdotool mousemove 880 15
 shot clock-01-face 1.5
 # Passing over a mode tab picks it.
