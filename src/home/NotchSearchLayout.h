@@ -5,15 +5,34 @@
 
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class SettingsManager;
 class MediaManager;
 class ClockManager;
+class DraggableAppIcon;
+class MiniTimerRow;
+class ScrollingText;
+class SearchResultRow;
+namespace ui {
+class Button;
+class HStack;
+class Image;
+class Symbol;
+class TextField;
+class VStack;
+class ZStack;
+}
 
-// The home tab: launcher row, media row, search row with its results and the
-// list of active timers.
+// The home tab, top to bottom: the launcher row, the row of the track now
+// playing, the search field with its matches, and the timers and stopwatches
+// under way besides the one the notch shows itself. It owns no data: every
+// value comes from the root view's bindings and the three services, read
+// anew at each refresh; the rows it keeps between refreshes are only what is
+// on screen.
 class NotchSearchLayout : public ui::View {
     Q_OBJECT
 public:
@@ -24,14 +43,36 @@ public:
         MediaManager& mediaManager, ClockManager& clockManager, QStringList filteredResults,
         std::function<void(const QString&)> onSelectResult, std::function<void()> onMicTap, qreal currentVisualWidth,
         QGraphicsItem* parent = nullptr);
+    ~NotchSearchLayout() override;
 
-    // The root view hands these in again on every update.
-    void setFilteredResults(const QStringList& results);
+    // The root view hands these in again whenever its state changes; the
+    // whole tab follows its bindings and services at once.
+    void update(const QStringList& filteredResults, qreal currentVisualWidth);
+    using ui::View::update;
     const QStringList& filteredResults() const { return filteredResults_; }
-    void setCurrentVisualWidth(qreal width);
     qreal currentVisualWidth() const { return currentVisualWidth_; }
 
+    // Runs a launcher id's action as a click on its icon does.
+    void launch(const QString& item);
+
 private:
+    enum Slot { launcherSlot, mediaSlot, inputSlot, resultsSlot, noResultsSlot, timersSlot, slotCount };
+    // Puts a view in its place among the present rows (or takes it out).
+    void place(Slot slot, ui::View* view);
+    void drop(Slot slot);
+
+    void refresh();
+    void refreshLauncher();
+    void refreshMedia();
+    void refreshSearch();
+    void refreshResults();
+    void refreshTimers();
+
+    ui::View* makeMediaRow();
+    void showArtwork();
+    ui::View* makeSearchInputRow();
+    void submit();
+
     ui::Binding<QString> textInput_;
     ui::Binding<bool> isFocused_;
     ui::Binding<bool> showSettings_;
@@ -51,4 +92,27 @@ private:
     std::function<void(const QString&)> onSelectResult_;
     std::function<void()> onMicTap_;
     qreal currentVisualWidth_;
+
+    ui::VStack* column_;
+    std::array<ui::View*, slotCount> slots_{};
+
+    ui::HStack* launcherRow_ = nullptr;
+    std::vector<DraggableAppIcon*> icons_;
+    QStringList reportedOrder_;
+
+    // The media row's parts, while it is on screen.
+    ui::ZStack* artwork_ = nullptr;
+    ui::View* artworkContent_ = nullptr;
+    qint64 artworkKey_ = -1;
+    ScrollingText* title_ = nullptr;
+    ScrollingText* artist_ = nullptr;
+    ui::Symbol* star_ = nullptr;
+
+    // The search row's parts, while it is on screen.
+    ui::HStack* searchBox_ = nullptr;
+    ui::TextField* field_ = nullptr;
+    ui::Button* clear_ = nullptr;
+
+    std::vector<SearchResultRow*> resultRows_;
+    std::vector<MiniTimerRow*> timerRows_;
 };

@@ -6,6 +6,7 @@
 #include "camera/CameraManager.h"
 #include "clock/ClockManager.h"
 #include "dictation/SpeechManager.h"
+#include "home/ActiveTimers.h"
 #include "media/MediaManager.h"
 #include "panel/SearchSubmit.h"
 #include "platform/Accessibility.h"
@@ -252,36 +253,21 @@ void NotchView::registerHandlers()
 
 bool NotchView::isActive(const TimerModel& timer)
 {
-    return timer.isRinging || timer.isRunning || (timer.remaining > 0 && timer.remaining < timer.duration);
+    return ActiveTimers::isActive(timer);
 }
 
 QList<TimerModel> NotchView::activeTimers() const
 {
-    QList<TimerModel> active;
     if (!hasServices())
-        return active;
-    for (const TimerModel& timer : clockManager().timers()) {
-        if (isActive(timer))
-            active << timer;
-    }
-    std::stable_sort(active.begin(), active.end(), [](const TimerModel& a, const TimerModel& b) {
-        if (a.isRinging != b.isRinging)
-            return a.isRinging;
-        return a.remaining < b.remaining;
-    });
-    return active;
+        return {};
+    return ActiveTimers::of(clockManager().timers(), {}).timers;
 }
 
 QList<StopwatchModel> NotchView::runningStopwatches() const
 {
-    QList<StopwatchModel> running;
     if (!hasServices())
-        return running;
-    for (const StopwatchModel& stopwatch : clockManager().stopwatches()) {
-        if (stopwatch.isRunning)
-            running << stopwatch;
-    }
-    return running;
+        return {};
+    return ActiveTimers::of({}, clockManager().stopwatches()).stopwatches;
 }
 
 QStringList NotchView::filteredResults() const

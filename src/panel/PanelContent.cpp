@@ -171,9 +171,11 @@ ui::View* PanelContent::makeTab(Tab tab)
     }
     case Tab::home: {
         auto* gestures = new ScrollGestureView([](const ui::ScrollEvent&) {}, {}, [] {}, [&r] { r.onSwipeRight(); });
-        auto* layout = new NotchSearchLayout(r.textInput.binding(), r.isFocused.binding(), r.showSettings.binding(),
-            r.showMirror.binding(), r.showClock.binding(), r.showBox.binding(), r.manualExpanded.binding(),
-            r.showFullPlayer.binding(), r.showControlCenter.binding(), r.showCalendar.binding(), r.showSearchBar.binding(),
+        // The home tab's launcher and player buttons switch tabs under the default animation.
+        const Animation a = Animation::standard();
+        auto* layout = new NotchSearchLayout(r.textInput.binding(), r.isFocused.binding(), r.showSettings.binding(a),
+            r.showMirror.binding(a), r.showClock.binding(a), r.showBox.binding(a), r.manualExpanded.binding(a),
+            r.showFullPlayer.binding(a), r.showControlCenter.binding(a), r.showCalendar.binding(a), r.showSearchBar.binding(),
             r.draggedItem.binding(), r.settingsManager(), r.mediaManager(), r.clockManager(), r.filteredResults(),
             [&r](const QString& text) { r.onSelectResult(text); }, [&r] { r.onMicTap(); }, shape_.width);
         home_ = layout;
@@ -190,8 +192,7 @@ void PanelContent::refreshHome()
 {
     if (!home_)
         return;
-    home_->setFilteredResults(root_.filteredResults());
-    home_->setCurrentVisualWidth(shape_.width);
+    home_->update(root_.filteredResults(), shape_.width);
 }
 
 ui::View* PanelContent::makeTimerRow()

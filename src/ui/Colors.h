@@ -15,6 +15,10 @@ inline QColor orange()
 {
     return {255, 159, 10};
 }
+inline QColor yellow()
+{
+    return {255, 214, 10};
+}
 inline QColor green()
 {
     return {48, 209, 88};

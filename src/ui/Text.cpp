@@ -74,6 +74,15 @@ void Text::setMultilineAlignment(Qt::Alignment alignment)
     update();
 }
 
+QString Text::oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 void Text::changed()
 {
     ++revision_;
@@ -98,8 +107,7 @@ std::vector<Text::Line> Text::breakLines(qreal width) const
     const QFontMetricsF fm(qfont_);
     const bool wraps = lineLimit_ != 1 && wrapWidth_;
     if (!wraps) {
-        QString single = text_;
-        single.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString single = oneLine(text_);
         const qreal natural = advance(fm, single);
         if (natural > width + 0.5) {
             const QString elided = fm.elidedText(single, Qt::ElideRight, width);

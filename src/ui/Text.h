@@ -35,6 +35,9 @@ public:
     // From the top of the view to the baseline of the first line, at the ideal size.
     qreal firstBaseline() const;
 
+    // The text on one line: every line or paragraph break becomes a space.
+    static QString oneLine(QString text);
+
     bool isCompressible() const override { return true; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

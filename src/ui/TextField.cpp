@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "ui/Text.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsScene>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -30,15 +32,6 @@ std::function<void(bool)>& keyboardRequests()
 {
     static std::function<void(bool)> handler;
     return handler;
-}
-
-QString oneLine(QString text)
-{
-    for (QChar& c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return text;
 }
 
 } // namespace
@@ -131,6 +124,14 @@ protected:
 
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override { event->ignore(); }
 
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        // A plain field: no dashed focus frame around the text.
+        QStyleOptionGraphicsItem plain(*option);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QGraphicsTextItem::paint(painter, &plain, widget);
+    }
+
 private:
     TextField* field_;
 };
@@ -163,7 +164,7 @@ QString TextField::text() const
 
 void TextField::setText(const QString& text)
 {
-    const QString clean = oneLine(text);
+    const QString clean = Text::oneLine(text);
     if (clean == this->text())
         return;
     programmatic_ = true;
@@ -333,7 +334,7 @@ void TextField::submit()
 
 QString TextField::selectedText() const
 {
-    return oneLine(editor_->textCursor().selectedText());
+    return Text::oneLine(editor_->textCursor().selectedText());
 }
 
 void TextField::copy()
@@ -364,7 +365,7 @@ void TextField::paste()
 void TextField::insert(const QString& text)
 {
     QTextCursor c = editor_->textCursor();
-    c.insertText(oneLine(text));
+    c.insertText(Text::oneLine(text));
     editor_->setTextCursor(c);
     ensureCursorVisible();
 }

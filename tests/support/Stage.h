@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 

@@ -1,0 +1,75 @@
+# The home tab: the launcher row, the row of a real player's track (mpv with
+# its MPRIS plugin, on a private session bus), the search field with its
+# placeholder, typed searches with and without matches, a hovered result, a
+# marquee title, a launcher drag, and a row with some launchers turned off.
+home_bus="$work/home-bus"
+dbus-daemon --session --nofork --address="unix:path=$home_bus" >/dev/null 2>&1 &
+pids+=($!)
+home_bus_pid=$!
+for _ in $(seq 50); do [ -S "$home_bus" ] && break; sleep 0.1; done
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$home_bus"
+
+home_player=""
+# Plays a tagged, silent-enough tone through mpv, announced over MPRIS.
+home_play() {
+    home_stop_player
+    sox -n -r 8000 -c 1 --comment "TITLE=$1" --add-comment "ARTIST=$2" "$work/home-song.flac" synth 600 sine 440 gain -30
+    mpv --ao=null --no-video --really-quiet --script=/usr/lib/mpv-mpris/mpris.so "$work/home-song.flac" >/dev/null 2>&1 &
+    home_player=$!
+    pids+=($home_player)
+    sleep 2.5
+}
+home_stop_player() {
+    [ -n "$home_player" ] && kill "$home_player" 2>/dev/null || true
+    home_player=""
+}
+
+start_app
+xdotool mousemove 756 25
+shot home-01-no-music
+xdotool mousemove 60 600
+
+home_play "Night Drive" "The Owls"
+xdotool mousemove 756 25
+shot home-02-media-row 1.5
+xdotool mousemove 756 2
+shot home-03-search-field
+xdotool type --delay 60 "d"
+shot home-04-search-results
+xdotool mousemove 756 150
+shot home-05-result-hovered
+xdotool mousemove 756 2
+xdotool type --delay 60 "zzz"
+shot home-06-no-results
+xdotool key Escape
+xdotool mousemove 60 600
+sleep 1.5
+
+home_play "Midnight Drive Along The Coastal Highway (Extended Version)" "The Night Owls and Friends"
+xdotool mousemove 756 25
+shot home-07-marquee-held 1.2
+shot home-08-marquee-sliding 3
+
+# Drag the camera icon onto the box icon; the row reorders as it passes.
+xdotool mousemove 684 66 mousedown 1
+sleep 0.3
+xdotool mousemove 700 66
+sleep 0.2
+xdotool mousemove 740 66
+sleep 0.2
+xdotool mousemove 758 66
+shot home-09-dragging 0.5
+xdotool mouseup 1
+shot home-10-reordered
+home_stop_player
+xdotool mousemove 60 600
+sleep 1.5
+
+start_app '{"kShowClockButton": {"bool": false}, "kButtonOrder": {"list": ["box", "mirror", "calendar", "nonsense", "box"]}}'
+xdotool mousemove 756 25
+shot home-11-launchers-from-settings
+xdotool mousemove 60 600
+
+stop_app
+kill "$home_bus_pid" 2>/dev/null || true
+unset DBUS_SESSION_BUS_ADDRESS
