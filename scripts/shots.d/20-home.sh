@@ -4,13 +4,13 @@
 # marquee title, a launcher drag, and a row with some launchers turned off.
 home_bus="$work/home-bus"
 dbus-daemon --session --nofork --address="unix:path=$home_bus" >/dev/null 2>&1 &
-pids+=($!)
 home_bus_pid=$!
+pids+=($home_bus_pid)
 for _ in $(seq 50); do [ -S "$home_bus" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$home_bus"
 
 home_player=""
-# Plays a tagged, silent-enough tone through mpv, announced over MPRIS.
+# Plays a quiet tagged tone through mpv, announced over MPRIS.
 home_play() {
     home_stop_player
     sox -n -r 8000 -c 1 --comment "TITLE=$1" --add-comment "ARTIST=$2" "$work/home-song.flac" synth 600 sine 440 gain -30
@@ -23,52 +23,70 @@ home_stop_player() {
     [ -n "$home_player" ] && kill "$home_player" 2>/dev/null || true
     home_player=""
 }
+# The pointer comes in from below, as a hand does.
+home_hover() {
+    xdotool mousemove 756 120
+    sleep 0.1
+    xdotool mousemove 756 60
+    sleep 0.1
+    xdotool mousemove 756 25
+    sleep 0.1
+    xdotool mousemove 757 24
+    sleep 0.1
+    xdotool mousemove 756 25
+}
+home_leave() {
+    xdotool mousemove 756 500
+    sleep 0.1
+    xdotool mousemove 60 600
+    sleep 1.5
+}
 
 start_app
-xdotool mousemove 756 25
+home_hover
 shot home-01-no-music
-xdotool mousemove 60 600
+home_leave
 
 home_play "Night Drive" "The Owls"
-xdotool mousemove 756 25
+home_hover
 shot home-02-media-row 1.5
 xdotool mousemove 756 2
 shot home-03-search-field
-xdotool type --delay 60 "d"
+xdotool type --delay 80 "d"
 shot home-04-search-results
-xdotool mousemove 756 150
+# Onto the first result; the glass turns, grows and glows.
+xdotool mousemove 700 180
+sleep 0.1
+xdotool mousemove 700 167
 shot home-05-result-hovered
-xdotool mousemove 756 2
-xdotool type --delay 60 "zzz"
+xdotool mousemove 756 130
+xdotool type --delay 80 "zzz"
 shot home-06-no-results
 xdotool key Escape
-xdotool mousemove 60 600
-sleep 1.5
+home_leave
 
 home_play "Midnight Drive Along The Coastal Highway (Extended Version)" "The Night Owls and Friends"
-xdotool mousemove 756 25
+home_hover
 shot home-07-marquee-held 1.2
 shot home-08-marquee-sliding 3
 
-# Drag the camera icon onto the box icon; the row reorders as it passes.
-xdotool mousemove 684 66 mousedown 1
+# The camera icon dragged over the clock onto the box: the row reorders as it passes.
+xdotool mousemove 666 62 mousedown 1
 sleep 0.3
-xdotool mousemove 700 66
-sleep 0.2
-xdotool mousemove 740 66
-sleep 0.2
-xdotool mousemove 758 66
+for x in 672 680 690 700 711 720 735 750 756; do
+    xdotool mousemove "$x" 62
+    sleep 0.08
+done
 shot home-09-dragging 0.5
 xdotool mouseup 1
 shot home-10-reordered
 home_stop_player
-xdotool mousemove 60 600
-sleep 1.5
+home_leave
 
 start_app '{"kShowClockButton": {"bool": false}, "kButtonOrder": {"list": ["box", "mirror", "calendar", "nonsense", "box"]}}'
-xdotool mousemove 756 25
+home_hover
 shot home-11-launchers-from-settings
-xdotool mousemove 60 600
+home_leave
 
 stop_app
 kill "$home_bus_pid" 2>/dev/null || true

@@ -6,6 +6,8 @@
 #include "ui/SymbolTable.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QDrag>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -136,7 +138,17 @@ void DraggableAppIcon::startDrag(QGraphicsSceneMouseEvent* event)
     // The icon (and the whole tab) may be gone when the drag returns; the
     // shared flag is not, so it is cleared through a copy of its binding.
     const ui::Binding<std::optional<QString>> dragged = draggedItem_;
+    const QPointer<QWidget> viewport = source;
     drag->exec(Qt::MoveAction);
+    // The drag held the pointer; the views under it learn where it is now
+    // before the drag counts as over.
+    if (viewport) {
+        const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+        if (viewport->rect().contains(at)) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(QCursor::pos()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &move);
+        }
+    }
     endDrag(dragged);
 }
 

@@ -6,12 +6,12 @@
 #include "home/DraggableAppIcon.h"
 #include "home/ScrollingText.h"
 #include "home/SearchResultRow.h"
+#include "media/ArtworkView.h"
 #include "media/MediaManager.h"
 #include "platform/Log.h"
 #include "settings/SettingsManager.h"
 #include "ui/Button.h"
 #include "ui/Colors.h"
-#include "ui/Image.h"
 #include "ui/Shape.h"
 #include "ui/Spacer.h"
 #include "ui/Stack.h"
@@ -243,8 +243,6 @@ void NotchSearchLayout::refreshMedia()
         if (slots_[mediaSlot]) {
             drop(mediaSlot);
             artwork_ = nullptr;
-            artworkContent_ = nullptr;
-            artworkKey_ = -1;
             title_ = nullptr;
             artist_ = nullptr;
             star_ = nullptr;
@@ -253,7 +251,7 @@ void NotchSearchLayout::refreshMedia()
     }
     if (!slots_[mediaSlot])
         place(mediaSlot, makeMediaRow());
-    showArtwork();
+    artwork_->show(mediaManager_.albumArt());
     title_->setText(mediaManager_.trackName());
     artist_->setText(mediaManager_.artistName());
     const bool loved = mediaManager_.isLoved();
@@ -266,7 +264,14 @@ ui::View* NotchSearchLayout::makeMediaRow()
     auto* row = new ui::HStack(8);
     row->setObjectName(QStringLiteral("NotchSearchLayout.mediaRow"));
 
-    artwork_ = new ui::ZStack;
+    artwork_ = new ArtworkView(3, [] {
+        auto* placeholder = new ui::ZStack;
+        auto* tile = ui::Shape::roundedRectangle(3);
+        tile->setFill(ui::colors::withOpacity(ui::colors::gray(), 0.3));
+        placeholder->addSubview(tile);
+        placeholder->addSubview(new ui::Symbol(QStringLiteral("music.note"), Font::system(13), ui::colors::primary()));
+        return placeholder;
+    }, QStringLiteral("NotchSearchLayout.media."));
     artwork_->setObjectName(QStringLiteral("NotchSearchLayout.media.artwork"));
     artwork_->setFrame(22, 22);
     artwork_->setOnTap([this] { mediaManager_.revealAlbum(); });
@@ -315,31 +320,6 @@ ui::View* NotchSearchLayout::makeMediaRow()
     holder->setPadding(QMarginsF(0, 0, 0, 2));
     holder->addSubview(row);
     return holder;
-}
-
-void NotchSearchLayout::showArtwork()
-{
-    const std::optional<QImage> art = mediaManager_.albumArt();
-    const qint64 key = art ? art->cacheKey() : 0;
-    if (artworkContent_ && key == artworkKey_)
-        return;
-    artworkKey_ = key;
-    if (artworkContent_)
-        artwork_->removeSubview(artworkContent_);
-    if (art) {
-        artworkContent_ = new ui::Image(*art, 3);
-        artworkContent_->setObjectName(QStringLiteral("NotchSearchLayout.media.artworkImage"));
-    } else {
-        auto* placeholder = new ui::ZStack;
-        placeholder->setObjectName(QStringLiteral("NotchSearchLayout.media.artworkPlaceholder"));
-        auto* tile = ui::Shape::roundedRectangle(3);
-        tile->setFill(ui::colors::withOpacity(ui::colors::gray(), 0.3));
-        placeholder->addSubview(tile);
-        placeholder->addSubview(new ui::Symbol(QStringLiteral("music.note"), Font::system(13), ui::colors::primary()));
-        artworkContent_ = placeholder;
-    }
-    artworkContent_->setFlexible(true, true);
-    artwork_->addSubview(artworkContent_);
 }
 
 // ---- search field and results

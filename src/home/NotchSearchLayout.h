@@ -13,6 +13,7 @@
 class SettingsManager;
 class MediaManager;
 class ClockManager;
+class ArtworkView;
 class DraggableAppIcon;
 class MiniTimerRow;
 class ScrollingText;
@@ -69,7 +70,6 @@ private:
     void refreshTimers();
 
     ui::View* makeMediaRow();
-    void showArtwork();
     ui::View* makeSearchInputRow();
     void submit();
 
@@ -101,9 +101,7 @@ private:
     QStringList reportedOrder_;
 
     // The media row's parts, while it is on screen.
-    ui::ZStack* artwork_ = nullptr;
-    ui::View* artworkContent_ = nullptr;
-    qint64 artworkKey_ = -1;
+    ArtworkView* artwork_ = nullptr;
     ScrollingText* title_ = nullptr;
     ScrollingText* artist_ = nullptr;
     ui::Symbol* star_ = nullptr;

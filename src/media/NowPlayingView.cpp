@@ -1,5 +1,6 @@
 #include "media/NowPlayingView.h"
 
+#include "media/ArtworkView.h"
 #include "media/MediaManager.h"
 #include "media/WaveformVisualizer.h"
 #include "panel/ScrollGestureView.h"
@@ -14,8 +15,6 @@
 #include "ui/ZStack.h"
 
 #include <QGraphicsSceneMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 #include <limits>
@@ -62,38 +61,6 @@ class TitleBlock : public ui::VStack {
 public:
     using ui::VStack::VStack;
     bool isCompressible() const override { return true; }
-};
-
-// The artwork, resized to fill its square (overflow cut) with rounded corners.
-class ArtworkImage : public ui::View {
-public:
-    explicit ArtworkImage(QImage image) : image_(std::move(image))
-    {
-        setObjectName(QStringLiteral("artworkImage"));
-        setFlag(ItemHasNoContents, false);
-        setFrame(50, 50);
-    }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
-    {
-        const QRectF box = contentRect();
-        if (image_.isNull() || box.isEmpty())
-            return;
-        const QSizeF source = image_.size();
-        const qreal scale = std::max(box.width() / source.width(), box.height() / source.height());
-        const QSizeF shown = source * scale;
-        const QRectF target(box.center().x() - shown.width() / 2, box.center().y() - shown.height() / 2,
-            shown.width(), shown.height());
-        QPainterPath clip;
-        clip.addRoundedRect(box, 8, 8);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->setClipPath(clip);
-        painter->drawImage(target, image_);
-    }
-    const QImage& image() const { return image_; }
-
-private:
-    QImage image_;
 };
 
 ui::Button* symbolButton(ui::Symbol*& symbol, const QString& name, Font font, QColor color,
@@ -166,7 +133,23 @@ void NowPlayingView::build()
     artwork->setObjectName(QStringLiteral("artwork"));
     artwork->setFrame(50, 50);
     artwork->setOnTap([this]() { mediaManager_.revealAlbum(); });
-    artwork_ = artwork;
+    artwork_ = new ArtworkView(8, [] {
+        auto* placeholder = new ui::ZStack();
+        auto* tile = ui::Shape::roundedRectangle(8);
+        QLinearGradient gradient(0, 0, 1, 1);
+        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+        QColor from = kGray;
+        from.setAlphaF(0.3f);
+        QColor to = kGray;
+        to.setAlphaF(0.1f);
+        gradient.setColorAt(0, from);
+        gradient.setColorAt(1, to);
+        tile->setFill(gradient);
+        placeholder->addSubview(tile);
+        placeholder->addSubview(new ui::Symbol(QStringLiteral("music.note"), Font::system(20), white(0.8)));
+        return placeholder;
+    });
+    artwork->addSubview(artwork_);
     trackRow->addSubview(artwork);
 
     auto* titleBlock = new TitleBlock(4, Qt::AlignLeft);
@@ -258,35 +241,7 @@ void NowPlayingView::build()
 
 void NowPlayingView::showArtwork()
 {
-    const std::optional<QImage> art = mediaManager_.albumArt();
-    const qint64 key = art ? art->cacheKey() : 0;
-    if (artworkContent_ && key == artworkKey_)
-        return;
-    artworkKey_ = key;
-    if (artworkContent_)
-        artwork_->removeSubview(artworkContent_);
-    if (art) {
-        artworkContent_ = new ArtworkImage(*art);
-    } else {
-        auto* placeholder = new ui::ZStack();
-        placeholder->setObjectName(QStringLiteral("artworkPlaceholder"));
-        placeholder->setFrame(50, 50);
-        auto* tile = ui::Shape::roundedRectangle(8);
-        QLinearGradient gradient(0, 0, 1, 1);
-        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-        QColor from = kGray;
-        from.setAlphaF(0.3f);
-        QColor to = kGray;
-        to.setAlphaF(0.1f);
-        gradient.setColorAt(0, from);
-        gradient.setColorAt(1, to);
-        tile->setFill(gradient);
-        placeholder->addSubview(tile);
-        placeholder->addSubview(new ui::Symbol(QStringLiteral("music.note"), Font::system(20), white(0.8)));
-        artworkContent_ = placeholder;
-    }
-    artworkShowsImage_ = art.has_value();
-    artwork_->addSubview(artworkContent_);
+    artwork_->show(mediaManager_.albumArt());
 }
 
 void NowPlayingView::refresh()

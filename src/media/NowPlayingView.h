@@ -2,6 +2,7 @@
 
 #include "ui/View.h"
 
+class ArtworkView;
 class HardwareMonitor;
 class MediaManager;
 class WaveformVisualizer;
@@ -43,10 +44,7 @@ private:
     HardwareMonitor& hardwareMonitor_;
 
     WaveformVisualizer* visualizer_ = nullptr;
-    ui::ZStack* artwork_ = nullptr;
-    View* artworkContent_ = nullptr;
-    bool artworkShowsImage_ = false;
-    qint64 artworkKey_ = -1;
+    ArtworkView* artwork_ = nullptr;
     ui::Text* title_ = nullptr;
     ui::Text* artist_ = nullptr;
     ui::Symbol* star_ = nullptr;

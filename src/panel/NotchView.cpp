@@ -229,6 +229,11 @@ void NotchView::registerHandlers()
         textInput.set(QString(), a);
         isFocused.set(false, a);
     });
+    // The end of a launcher drag that the pointer left the panel during.
+    handlers_.onChange<std::optional<QString>>([this] { return draggedItem(); }, [this](const std::optional<QString>& item) {
+        if (!item && leftDuringDrag_)
+            panelHover(false);
+    });
     // 14
     handlers_.onChange<settings::City>([this] { return settingsManager().selectedCity(); },
         [this](const settings::City& city) { clockManager().updateLocation(city.lat, city.long_); });
@@ -377,6 +382,13 @@ void NotchView::topStripHover(bool entered)
 
 void NotchView::panelHover(bool entered)
 {
+    // A launcher drag grabs the pointer, which the window hears as the pointer
+    // leaving: that leave waits for the drag's end, when the pointer's place is known.
+    if (!entered && draggedItem()) {
+        leftDuringDrag_ = true;
+        return;
+    }
+    leftDuringDrag_ = false;
     if (collapseWorkItem_)
         collapseWorkItem_->cancel();
     if (entered) {

@@ -217,5 +217,6 @@ private:
     ui::ChangeHandlers handlers_;
     ui::Animation lastAnimation_;
     bool appeared_ = false;
+    bool leftDuringDrag_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

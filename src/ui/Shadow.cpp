@@ -73,19 +73,25 @@ void Shadow::paint(QPainter* painter, const QRectF& bounds, quint64 key, const s
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const qreal ratio = std::clamp(scale * dpr, 0.25, 4.0);
     const qreal margin = std::ceil(radius_ * 1.5) + 1;
+    // A wide blur leaves no detail finer than a few pixels: its mask is drawn
+    // and blurred at a fraction of the resolution and drawn back smoothed, at a
+    // fraction of the cost. The fraction leaves a blur of sqrt(6) mask pixels,
+    // which three box passes of radius 2 make exactly.
+    const qreal sharp = std::max<qreal>(1, radius_ / 2 * ratio / std::sqrt(6.0));
+    const qreal maskRatio = ratio / sharp;
     if (cache_.isNull() || cacheKey_ != key || cacheRatio_ != ratio || cacheBounds_.size() != bounds.size()) {
         const QSizeF area = bounds.size() + QSizeF(2 * margin, 2 * margin);
-        const QSize pixels(std::max(1, qCeil(area.width() * ratio)), std::max(1, qCeil(area.height() * ratio)));
+        const QSize pixels(std::max(1, qCeil(area.width() * maskRatio)), std::max(1, qCeil(area.height() * maskRatio)));
         QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
             QPainter p(&mask);
             p.setRenderHint(QPainter::Antialiasing);
-            p.scale(ratio, ratio);
+            p.scale(maskRatio, maskRatio);
             p.translate(margin - bounds.left(), margin - bounds.top());
             drawMask(&p);
         }
-        blurAlpha(mask, radius_ / 2 * ratio);
+        blurAlpha(mask, radius_ / 2 * maskRatio);
         {
             QPainter p(&mask);
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -97,7 +103,14 @@ void Shadow::paint(QPainter* painter, const QRectF& bounds, quint64 key, const s
         cacheBounds_ = bounds;
     }
     const QRectF target(bounds.topLeft() - QPointF(margin, margin) + offset_,
-        QSizeF(cache_.width() / ratio, cache_.height() / ratio));
+        QSizeF(cache_.width() / maskRatio, cache_.height() / maskRatio));
+    if (sharp > 1) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, cache_);
+        painter->restore();
+        return;
+    }
     painter->drawImage(target, cache_);
 }
 

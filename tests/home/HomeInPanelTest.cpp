@@ -85,3 +85,30 @@ TEST_F(HomeInPanel, TheMediaRowFollowsThePlayerAndARunningTimerListsTheRest)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->subviews().size(), 1u) << "the first stopwatch is the notch's own";
 }
+
+TEST_F(HomeInPanel, ALauncherDragKeepsThePanelOpenUntilItEnds)
+{
+    auto& time = testenv::scheduler();
+    // The drag grabs the pointer, which the window hears as the pointer leaving.
+    root->draggedItem.set(QStringLiteral("clock"));
+    root->panelHover(false);
+    time.advance(10);
+    EXPECT_TRUE(root->isHovering());
+    EXPECT_EQ(tab(), "home");
+
+    // Let go over the panel: the pointer is found there again before the drag ends.
+    root->panelHover(true);
+    time.advance(1);
+    root->draggedItem.set(std::nullopt);
+    time.advance(10);
+    EXPECT_TRUE(root->isHovering());
+
+    // Let go outside: the leave counts once the drag is over.
+    root->draggedItem.set(QStringLiteral("clock"));
+    root->panelHover(false);
+    time.advance(1);
+    root->draggedItem.set(std::nullopt);
+    time.advance(10);
+    EXPECT_FALSE(root->isHovering());
+    EXPECT_EQ(tab(), "none");
+}
