@@ -680,9 +680,13 @@ void NotchView::copyReaction()
     copyGraceTime.set(scheduler().now());
     rippleScale.set(1.0);
     rippleOpacity.set(0.9);
-    const Animation fade = Animation::easeOut(0.6);
-    rippleScale.set(1.25, fade);
-    rippleOpacity.set(0.0, fade);
+    // The ring must be drawn at these values before it fades: a fade set in
+    // the same turn would be seen as one change from rest to rest.
+    nextTurn([this] {
+        const Animation fade = Animation::easeOut(0.6);
+        rippleScale.set(1.25, fade);
+        rippleOpacity.set(0.0, fade);
+    });
     notchScale.set(1.05, bounceSpring);
     later(0.1, [this] { notchScale.set(1.0, bounceSpring); });
 

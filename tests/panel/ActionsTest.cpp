@@ -88,7 +88,11 @@ TEST_F(ActionsTest, CopyPulsesAndFilesTextOnlyWhileOpen)
     pasteboard.copyText(note);
     view.copyReaction();
     EXPECT_EQ(view.copyGraceTime(), time().now());
-    EXPECT_EQ(view.rippleScale(), 1.25);
+    EXPECT_EQ(view.rippleOpacity(), 0.9) << "shown at once";
+    EXPECT_TRUE(view.rippleOpacity.animation().isNone());
+    settle();
+    EXPECT_EQ(view.rippleScale(), 1.25) << "then fading";
+    EXPECT_EQ(view.rippleOpacity(), 0.0);
     EXPECT_EQ(view.rippleScale.animation(), ui::Animation::easeOut(0.6));
     EXPECT_EQ(view.notchScale(), 1.05);
     time().advance(0.1);

@@ -17,7 +17,9 @@
 #include "settings/SettingsManager.h"
 #include "status/HardwareMonitor.h"
 #include "status/HardwareStatus.h"
+#include "ui/Animator.h"
 #include "ui/Button.h"
+#include "ui/Shape.h"
 #include "ui/Symbol.h"
 #include "ui/Text.h"
 
@@ -154,6 +156,38 @@ TEST_F(Body, EveryPointerEntryIntoAnEarRunsItsAction)
     QTest::mouseMove(view.viewport(), view.mapFromScene(QPointF(500, 20)));
     settle();
     EXPECT_TRUE(body->derived().panelExpanded) << "one motion into the notch expands it";
+}
+
+TEST_F(Body, ACopyShowsTheRingAtOnceAndFadesItOverSixTenths)
+{
+    ui::Animator::setEnabled(true);
+    auto* ring = find<ui::Shape>("NotchRow.ring");
+    QImage rest(1000, 120, QImage::Format_ARGB32_Premultiplied);
+    rest.fill(Qt::transparent);
+    panel.render(rest);
+    const auto drawnDiffers = [&] {
+        QImage now(rest.size(), rest.format());
+        now.fill(Qt::transparent);
+        panel.render(now);
+        return now != rest;
+    };
+    EXPECT_EQ(ring->opacity(), 0);
+
+    root->copyReaction();
+    settle();
+    EXPECT_NEAR(ring->opacity(), 0.9, 0.01) << "the first frame shows the ring";
+    EXPECT_TRUE(drawnDiffers());
+    double last = ring->opacity();
+    for (double t : {0.1, 0.2, 0.3, 0.4, 0.5}) {
+        testenv::scheduler().advance(0.1);
+        EXPECT_GT(ring->opacity(), 0) << t;
+        EXPECT_LT(ring->opacity(), last) << t << ": fading";
+        last = ring->opacity();
+    }
+    testenv::scheduler().advance(0.2);
+    EXPECT_EQ(ring->opacity(), 0);
+    EXPECT_FALSE(drawnDiffers()) << "gone again";
+    ui::Animator::setEnabled(false);
 }
 
 TEST_F(Body, EarHoverAndClickRunTheirAction)
