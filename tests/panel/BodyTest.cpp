@@ -302,6 +302,44 @@ TEST_F(Body, CompactLayerOnlyWhileNotExpanded)
     EXPECT_TRUE(find("NotchRow.meter")) << "the level meter lies over the expanded panel too";
 }
 
+TEST_F(Body, DictatedTextShowsInsideTheRecordingNotch)
+{
+    root->speechManager().setIsRecording(true);
+    root->speechManager().setRecognizedText(QStringLiteral("remind me to water the plants on the balcony tomorrow"));
+    for (bool bars : {true, false}) {
+        root->settingsManager().setUseWaveformForDictation(bars);
+        settle();
+        const QRectF notch = sceneRectOf("NotchRow.notch");
+        ASSERT_EQ(notch.height(), 55) << "the size rule is unchanged";
+        const QRectF text = sceneRectOf("DictationText");
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_GE(text.top(), notch.top()) << bars;
+        EXPECT_LE(text.bottom(), notch.bottom()) << bars << ": inside the notch, so drawn";
+        // The overlay's own level view (the notch row's meter is another).
+        const ui::View* view = testenv::findItem<ui::View>(find("DictationOverlay"), bars ? "WaveformView" : "PulseView");
+        ASSERT_TRUE(view);
+        if (!bars)
+            view = static_cast<const ui::View*>(view->parentItem()); // the ring's 80-point frame
+        const QRectF level = view->mapRectToScene(view->rect());
+        EXPECT_LE(text.bottom(), level.top()) << bars << ": above the level view, not over it";
+        EXPECT_NEAR(level.top() - notch.top(), bars ? 37 : 25, 0.5) << bars << ": the level view keeps its place";
+    }
+
+    // Drawn: the text's pixels show inside the notch.
+    root->settingsManager().setUseWaveformForDictation(true);
+    root->speechManager().setAudioLevel(0);
+    settle();
+    QImage with(1000, 120, QImage::Format_ARGB32_Premultiplied);
+    with.fill(Qt::transparent);
+    panel.render(with);
+    root->speechManager().setRecognizedText(QString());
+    settle();
+    QImage without(with.size(), with.format());
+    without.fill(Qt::transparent);
+    panel.render(without);
+    EXPECT_NE(with, without);
+}
+
 TEST_F(Body, TopTimerRowShowsTheMostUrgentTimerElseARunningStopwatch)
 {
     root->manualExpanded.set(true);
