@@ -113,7 +113,7 @@ void NowPlayingView::positionScrolled(const ui::ScrollEvent& event)
 
 void NowPlayingView::volumeScrolled(const ui::ScrollEvent& event)
 {
-    hardwareMonitor_.setVolume(volumeTarget(hardwareMonitor_.currentVolume(), event.deltaY));
+    hardwareMonitor_.setVolume(volumeTarget(hardwareMonitor_.currentVolume(), event.deltaY), false);
 }
 
 void NowPlayingView::build()
@@ -229,7 +229,7 @@ void NowPlayingView::build()
     volume_->setObjectName(QStringLiteral("volume"));
     volume_->setAccentColor(white(0.5));
     volume_->setFrame(180, 10);
-    volume_->setOnChange([this](double value) { hardwareMonitor_.setVolume(value); });
+    volume_->setOnChange([this](double value) { hardwareMonitor_.setVolume(value, false); });
     volumeControl->addSubview(volume_);
     volumeBlock->addSubview(volumeControl);
     volumeBlock->addSubview(symbolButton(mute_, QStringLiteral("speaker.wave.2.fill"), Font::system(12), white(0.6),

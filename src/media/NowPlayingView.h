@@ -19,7 +19,9 @@ struct ScrollEvent;
 // The full music player tab: the track with its artwork and commands, the
 // position between two time labels, and the panel's own volume with its mute
 // button, over the bar visualizer while music plays. It shows only what the
-// two services publish and changes nothing but through their operations.
+// two services publish and changes nothing but through their operations. Its
+// volume controls change the level without raising the volume HUD, which
+// would take the player's place under the pointer in the middle of a drag.
 class NowPlayingView : public ui::View {
     Q_OBJECT
 public:

@@ -49,12 +49,14 @@ ZORIM_HUD_SETTER(const QUuid&, toggleClockEvent, ToggleClockEvent)
 
 void HardwareMonitor::startMonitoring() {}
 
-void HardwareMonitor::setVolume(double level)
+void HardwareMonitor::setVolume(double level, bool showHUD)
 {
-    setHudType(HUDType::volume);
+    if (showHUD)
+        setHudType(HUDType::volume);
     setCurrentVolume(clampLevel(level));
     setIsMuted(currentVolume_ == 0.0);
-    showHUD(HUDType::volume);
+    if (showHUD)
+        this->showHUD(HUDType::volume);
 }
 
 void HardwareMonitor::setBrightness(double level)

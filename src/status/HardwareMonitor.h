@@ -45,7 +45,9 @@ public:
 
     void startMonitoring();
     // Each stores its level limited to 0...1 and shows the HUD of its kind.
-    void setVolume(double level);
+    // The player's own volume controls store the level without the HUD, which
+    // would otherwise take the player's place under the pointer.
+    void setVolume(double level, bool showHUD = true);
     void setBrightness(double level);
     void setKeyboardBrightness(double level);
     void toggleMute(bool showHUD = true);

@@ -228,7 +228,7 @@ TEST_F(NowPlayingViewTest, VolumeScrollSliderAndMute)
 {
     view->volumeScrolled(ui::ScrollEvent{0, 20});
     EXPECT_DOUBLE_EQ(hardware.currentVolume(), 0.6);
-    EXPECT_TRUE(hardware.showHUD()) << "a volume change raises the HUD";
+    EXPECT_FALSE(hardware.showHUD()) << "the player's own volume raises no HUD over the player";
     EXPECT_DOUBLE_EQ(find<ui::Slider>(view, "volume")->value(), 0.6);
 
     view->volumeScrolled(ui::ScrollEvent{0, -1000});

@@ -19,12 +19,15 @@
 #include "status/HardwareStatus.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
+#include "ui/Slider.h"
 #include "ui/Shape.h"
 #include "ui/Symbol.h"
 #include "ui/Text.h"
 
 #include <QGraphicsScene>
+#include <QApplication>
 #include <QGraphicsView>
+#include <QWheelEvent>
 #include <QTest>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
@@ -188,6 +191,50 @@ TEST_F(Body, ACopyShowsTheRingAtOnceAndFadesItOverSixTenths)
     EXPECT_EQ(ring->opacity(), 0);
     EXPECT_FALSE(drawnDiffers()) << "gone again";
     ui::Animator::setEnabled(false);
+}
+
+TEST_F(Body, ThePlayersVolumeSliderDragsAndScrollsWithoutTheHudTakingItsPlace)
+{
+    QGraphicsView view(&scene);
+    view.setFrameStyle(0);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(1000, 800);
+    view.show();
+    root->panelHover(true);
+    root->showFullPlayer.set(true);
+    settle();
+    ASSERT_EQ(tab(), "player");
+    HardwareMonitor& hud = root->hardwareMonitor();
+    auto* slider = find<ui::Slider>("volume");
+    ASSERT_TRUE(slider);
+    const QRectF track = slider->mapRectToScene(slider->rect());
+    const QPoint from = view.mapFromScene(QPointF(track.left() + track.width() * 0.2, track.center().y()));
+    const QPoint to = view.mapFromScene(QPointF(track.left() + track.width() * 0.8, track.center().y()));
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+    settle();
+    EXPECT_NEAR(hud.currentVolume(), 0.2, 0.05);
+    EXPECT_EQ(tab(), "player") << "the slider stays under the pointer";
+    QTest::mouseMove(view.viewport(), to);
+    settle();
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+    settle();
+    EXPECT_NEAR(hud.currentVolume(), 0.8, 0.05) << "the drag went on to the end";
+    EXPECT_FALSE(hud.showHUD());
+    EXPECT_EQ(tab(), "player");
+
+    auto* catcher = find("volumeScroll");
+    const QPoint over = view.mapFromScene(catcher->mapToScene(catcher->rect().center()));
+    QWheelEvent wheel(over, view.viewport()->mapToGlobal(over), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    const double before = hud.currentVolume();
+    QApplication::sendEvent(view.viewport(), &wheel);
+    settle();
+    EXPECT_NEAR(hud.currentVolume(), before - 0.015, 1e-9) << "three notches down";
+    EXPECT_FALSE(hud.showHUD());
+    EXPECT_EQ(tab(), "player");
+    EXPECT_TRUE(body->derived().panelExpanded);
 }
 
 TEST_F(Body, EarHoverAndClickRunTheirAction)
