@@ -191,7 +191,7 @@ void MediaManager::publishProbe(quint64 ticket, const platform::ScriptValue& lis
     const qint64 id = item(6).int32Value();
     const bool loved = list.numberOfItems() >= 7 && item(7).booleanValue();
 
-    currentPlayer_ = player;
+    switchPlayer(player);
     setTrackName(name.isEmpty() ? kNotPlaying : name);
     setArtistName(item(2).stringValue().value_or(QString()));
     setIsPlaying(playing);
@@ -226,7 +226,7 @@ void MediaManager::nowPlayingAnswered(quint64 ticket, const QVariantMap& info, c
         : now;
     const double position = elapsed + platform::secondsBetween(validAt, now) * rate;
 
-    currentPlayer_ = player;
+    switchPlayer(player);
     setTrackName(info.value(Info::kTitle).toString());
     setArtistName(artist.typeId() == QMetaType::QString ? artist.toString() : QString());
     setIsPlaying(rate > 0);
@@ -274,6 +274,19 @@ void MediaManager::publishNothingPlaying(quint64 ticket)
 }
 
 // --- Artwork ---------------------------------------------------------------
+
+void MediaManager::switchPlayer(const QString& player)
+{
+    if (player == currentPlayer_)
+        return;
+    currentPlayer_ = player;
+    // Never one player's cover on another's track: the placeholder until the
+    // new player's own arrives, asked for whatever its track's id.
+    lastTrackID = 0;
+    forgetArtwork();
+    if (albumArt_)
+        setAlbumArt(std::nullopt);
+}
 
 void MediaManager::forgetArtwork()
 {

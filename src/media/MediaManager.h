@@ -99,6 +99,8 @@ private:
     // False when a newer publication has already been applied.
     bool claimPublication(quint64 ticket);
     void markDirectWrite();
+    // The shown track now comes from this player; another player's cover goes.
+    void switchPlayer(const QString& player);
     void forgetArtwork();
     void decodeArtwork(quint64 artTicket, QByteArray bytes);
 

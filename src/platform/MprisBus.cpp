@@ -179,11 +179,12 @@ QByteArray fetch(const QUrl& url)
 
 qint32 MprisBus::Player::trackNumber() const
 {
-    if (trackId.isEmpty())
+    if (trackId.isEmpty() && url.isEmpty() && artUrl.isEmpty())
         return 0;
     // FNV-1a over player and track, so the same path of two players differs.
     quint32 hash = 2166136261u;
-    for (const QChar c : service + QLatin1Char('\n') + trackId) {
+    const QChar gap = QLatin1Char('\n');
+    for (const QChar c : service + gap + trackId + gap + url + gap + title + gap + artUrl) {
         hash ^= c.unicode();
         hash *= 16777619u;
     }
@@ -246,6 +247,7 @@ MprisBus::Player MprisBus::parse(const QString& service, const QVariantMap& prop
     p.artist = toTextList(metadata.value(QStringLiteral("xesam:artist"))).join(QStringLiteral(", "));
     p.length = seconds(toNumber(metadata.value(QStringLiteral("mpris:length"))));
     p.trackId = toTrackId(metadata.value(QStringLiteral("mpris:trackid")));
+    p.url = toText(metadata.value(QStringLiteral("xesam:url")));
     p.artUrl = toText(metadata.value(QStringLiteral("mpris:artUrl")));
     p.readAt = scheduler_->now();
     return p;

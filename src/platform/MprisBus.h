@@ -34,13 +34,17 @@ public:
         double rate = 1.0;
         // A valid object path, or empty.
         QString trackId;
+        // The track's own location (xesam:url) and its artwork's.
+        QString url;
         QString artUrl;
         // When the position was read.
         QDateTime readAt;
 
         bool isPlaying() const { return status == QLatin1String("Playing"); }
         bool isPaused() const { return status == QLatin1String("Paused"); }
-        // A number for the track that differs between tracks and players; 0 for none.
+        // A number for the track that differs between tracks and players; 0
+        // for none. Players reuse track ids (by playlist position), so the
+        // track's location, title and art count too.
         qint32 trackNumber() const;
     };
 

@@ -261,14 +261,48 @@ TEST_F(MediaManagerTest, ArtworkOfAnEarlierTrackArrivingLateIsDropped)
     EXPECT_EQ(artColor(), QColor(Qt::green));
 }
 
+TEST_F(MediaManagerTest, AnotherPlayersTrackNeverShowsThePreviousCover)
+{
+    host.hold = true;
+    probe = FakeScriptHost::probeAnswer("One", "A", "playing", 1, 100, 5, false, "Music", "first");
+    media.fetchTrackInfo();
+    host.releaseNext();
+    host.releaseNext(dataAnswer(png(Qt::red)));
+    clock.runPending();
+    ASSERT_EQ(artColor(), QColor(Qt::red));
+
+    // The same track id from another player: its cover is asked for, and meanwhile none shows.
+    probe = FakeScriptHost::probeAnswer("Two", "B", "playing", 1, 100, 5, false, "Music", "second");
+    media.fetchTrackInfo();
+    host.releaseNext();
+    clock.runPending();
+    EXPECT_FALSE(media.albumArt()) << "the placeholder, not the first player's cover";
+    ASSERT_EQ(host.heldCount(), 1);
+    EXPECT_EQ(host.calls.last().player, QStringLiteral("second"));
+    host.releaseNext(dataAnswer(png(Qt::green)));
+    clock.runPending();
+    EXPECT_EQ(artColor(), QColor(Qt::green));
+
+    // The system's now-playing answer from a third player, without art data, drops the cover too.
+    host.hold = false;
+    probe = FakeScriptHost::probeAnswer({}, {}, QStringLiteral("stopped"), 0, 0, 0, false, {}, {});
+    info.answer = NowPlayingInfo::Answer{};
+    info.answer->player = QStringLiteral("third");
+    info.answer->info.insert(NowPlayingInfo::kTitle, QStringLiteral("Three"));
+    media.fetchTrackInfo();
+    clock.runPending();
+    EXPECT_EQ(media.trackName(), QStringLiteral("Three"));
+    EXPECT_FALSE(media.albumArt());
+}
+
 TEST_F(MediaManagerTest, NowPlayingArtworkAndTrackIdReset)
 {
-    probe = FakeScriptHost::probeAnswer("Song", "Band", "playing", 1, 100, 7, false, "Music");
+    probe = FakeScriptHost::probeAnswer("Song", "Band", "playing", 1, 100, 7, false, "Music", "mr");
     media.fetchTrackInfo();
     clock.runPending();
     ASSERT_EQ(artColor(), QColor(Qt::red));
 
-    // Without artwork data the art stays; with data that is no image it goes.
+    // Without artwork data the player's art stays; with data that is no image it goes.
     probe = FakeScriptHost::probeAnswer({}, {}, "stopped", 0, 0, 0, false, {});
     info.answer = NowPlayingInfo::Answer{{{NowPlayingInfo::kTitle, "Pod"}}, "mr"};
     media.fetchTrackInfo();
@@ -284,7 +318,7 @@ TEST_F(MediaManagerTest, NowPlayingArtworkAndTrackIdReset)
     EXPECT_FALSE(media.albumArt());
 
     // The same probe track as before fetches its art again.
-    probe = FakeScriptHost::probeAnswer("Song", "Band", "playing", 1, 100, 7, false, "Music");
+    probe = FakeScriptHost::probeAnswer("Song", "Band", "playing", 1, 100, 7, false, "Music", "mr");
     media.fetchTrackInfo();
     clock.runPending();
     EXPECT_EQ(host.count(scripts::artwork()), 2);

@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <QDBusObjectPath>
+
 #include <gtest/gtest.h>
 
 namespace scripts = platform::scripts;
@@ -97,6 +99,28 @@ TEST_F(MprisTest, ProbeReadsTheMusicPlayer)
     mpv->setTrack(QStringLiteral("/io/mpv/playlist/4"), QStringLiteral("Song"), {}, 200.5);
     EXPECT_NE(run(scripts::nowPlayingProbe()).value->item(6)->int32Value(), r.value->item(6)->int32Value())
         << "a new track id gives a new number";
+}
+
+TEST_F(MprisTest, ATrackIsKnownByItsLocationTitleAndArtToo)
+{
+    // The player names tracks by playlist position: a new file at position 0 is a new track.
+    auto mpv = player(QStringLiteral("mpv"), QStringLiteral("Playing"));
+    const auto number = [&](const QString& url, const QString& title, const QString& art) {
+        QVariantMap metadata{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath("/0"))},
+            {QStringLiteral("xesam:title"), title}, {QStringLiteral("mpris:length"), qint64(100'000'000)}};
+        if (!url.isEmpty())
+            metadata.insert(QStringLiteral("xesam:url"), url);
+        if (!art.isEmpty())
+            metadata.insert(QStringLiteral("mpris:artUrl"), art);
+        mpv->setPlayerProperty(QStringLiteral("Metadata"), metadata);
+        return run(scripts::nowPlayingProbe()).value->item(6)->int32Value();
+    };
+    const qint64 first = number("file:///music/a.flac", "A", "file:///art/a.png");
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(number("file:///music/a.flac", "A", "file:///art/a.png"), first) << "the same track";
+    EXPECT_NE(number("file:///music/b.flac", "A", "file:///art/a.png"), first) << "another file";
+    EXPECT_NE(number("file:///music/a.flac", "B", "file:///art/a.png"), first) << "another title";
+    EXPECT_NE(number("file:///music/a.flac", "A", "file:///art/b.png"), first) << "another cover";
 }
 
 TEST_F(MprisTest, ProbeTakesTheSourcesInOrder)
