@@ -19,6 +19,9 @@
 #include "settings/SettingsManager.h"
 #include "status/HardwareMonitor.h"
 #include <QMenu>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -289,4 +292,43 @@ TEST(NotchWindow, KeysAndScrollsReachTheMonitorsFirst)
         Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window.viewport(), &wheel);
     EXPECT_DOUBLE_EQ(root.hardwareMonitor().currentVolume(), 0.502) << "one notch, one line, 0.002";
+}
+
+TEST(Application, ASecondStartFindsTheFirstLogsOneLineAndEnds)
+{
+    // The real program, twice, on an offscreen screen with a private runtime folder.
+    const QString runtime = testenv::makeTempDir(QStringLiteral("runtime"));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString home = testenv::makeTempDir(QStringLiteral("home"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zorim");
+    ASSERT_TRUE(QFile::exists(program));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(program);
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray firstOutput;
+    while (!firstOutput.contains("Updated Notch Frame") && first.waitForReadyRead(30000))
+        firstOutput += first.readAll();
+    ASSERT_TRUE(firstOutput.contains("Updated Notch Frame")) << firstOutput.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput(), QByteArray("ZORIM: Already running; this start ends.\n"));
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first goes on";
+
+    first.terminate();
+    first.waitForFinished(30000);
 }
