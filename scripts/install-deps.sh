@@ -14,8 +14,9 @@ packages=(
   # run: icons, sounds, camera and microphone through GStreamer
   adwaita-icon-theme sound-theme-freedesktop
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
-  # tests and screenshots: a private session bus, a virtual display and its tools
-  dbus xvfb xcompmgr xdotool xclip imagemagick
+  # tests and screenshots: a private session bus, a virtual display and its tools,
+  # a window manager and another application for the keyboard scene
+  dbus xvfb xcompmgr xdotool xclip imagemagick openbox x11-apps x11-utils
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang libclang-rt-dev)

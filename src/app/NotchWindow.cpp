@@ -132,12 +132,14 @@ void NotchWindow::setPanelArea(const QRegion& hitArea, const QPainterPath& outli
 {
     const QRegion clipped = hitArea.intersected(QRect(0, 0, width, height));
     const bool hitChanged = clipped != hitArea_;
+    const bool outlineChanged = outline != outline_;
     hitArea_ = clipped;
     outline_ = outline;
     auto& system = platform::get<platform::WindowSystem>();
     if (hitChanged)
         system.setInputRegion(windowHandle(), hitArea_);
-    applyShape();
+    if (outlineChanged)
+        applyShape();
 }
 
 void NotchWindow::applyShape()

@@ -1,92 +1,79 @@
 #include "media/VisualizerBar.h"
 
-#include "platform/Platform.h"
-#include "ui/Animator.h"
+#include "ui/AnimatedValue.h"
 
-#include <QPainter>
 #include <QRandomGenerator>
+
+#include <cmath>
 
 namespace {
 double uniform(double from, double to)
 {
     return from + (to - from) * QRandomGenerator::global()->generateDouble();
 }
+
+// The toolkit's default animation, which brings a bar to rest.
+const ui::Animation settle = ui::Animation::standard();
 } // namespace
 
-VisualizerBar::VisualizerBar(bool isPlaying, QGraphicsItem* parent) : ui::View(parent), isPlaying_(isPlaying)
+VisualizerBar::VisualizerBar(bool isPlaying, double now) : isPlaying_(isPlaying)
 {
-    setObjectName(QStringLiteral("VisualizerBar"));
-    setAcceptedMouseButtons(Qt::NoButton);
-    setFlag(ItemHasNoContents, false);
-    shown_.setListener([this](double) {
-        update();
-        // A swing that reached its end goes back the other way, on the next turn:
-        // the animation clock must not be retargeted from inside its own frame.
-        if (swinging_ && !shown_.isAnimating() && ui::Animator::isEnabled())
-            platform::get<platform::Scheduler>().async([this, alive = alive_]() {
-                if (*alive)
-                    swing();
-            });
-    });
     // Coming on screen starts the loop when playing.
-    updateHeight();
+    updateHeight(now);
 }
 
-VisualizerBar::~VisualizerBar()
+double VisualizerBar::shownHeight(double now) const
 {
-    *alive_ = false;
-    nextStep_.cancel();
+    const double t = duration_ > 0 ? std::max(0.0, now - start_) / duration_ : 1.0;
+    if (!repeats_) {
+        if (t >= 1)
+            return to_;
+        return from_ + (to_ - from_) * ui::timedProgress(settle, t);
+    }
+    const double lap = std::floor(t);
+    const double p = ui::timedProgress(ui::Animation::easeInOut(duration_), t - lap);
+    // Even laps go there, odd ones come back.
+    return std::fmod(lap, 2.0) == 0 ? from_ + (to_ - from_) * p : to_ - (to_ - from_) * p;
 }
 
-void VisualizerBar::swing()
-{
-    if (!swinging_ || shown_.isAnimating())
-        return;
-    const double to = swingFrom_;
-    swingFrom_ = shown_.value();
-    shown_.set(to, ui::Animation::easeInOut(swingDuration_));
-}
-
-void VisualizerBar::updateHeight()
+void VisualizerBar::updateHeight(double now)
 {
     if (!isPlaying_)
         return;
+    from_ = shownHeight(now);
     height_ = uniform(4, 60);
-    swingFrom_ = shown_.value();
-    swingDuration_ = uniform(0.1, 0.3);
-    swinging_ = true;
-    shown_.set(height_, ui::Animation::easeInOut(swingDuration_));
-    nextStep_.cancel();
-    nextStep_ = platform::get<platform::Scheduler>().after(uniform(0.05, 0.2), [this, alive = alive_]() {
-        if (*alive && isPlaying_)
-            updateHeight();
-    });
+    to_ = height_;
+    duration_ = uniform(0.1, 0.3);
+    start_ = now;
+    repeats_ = true;
+    nextStep_ = now + uniform(0.05, 0.2);
 }
 
-void VisualizerBar::setIsPlaying(bool isPlaying)
+void VisualizerBar::setIsPlaying(bool isPlaying, double now)
 {
     if (isPlaying == isPlaying_)
         return;
     isPlaying_ = isPlaying;
     if (isPlaying) {
-        updateHeight();
+        updateHeight(now);
         return;
     }
-    // Nothing runs while paused.
-    nextStep_.cancel();
-    swinging_ = false;
+    // Nothing more is drawn while paused: the bar settles at rest.
+    from_ = shownHeight(now);
     height_ = restHeight;
-    shown_.set(restHeight, ui::Animation::standard());
+    to_ = restHeight;
+    duration_ = ui::durationOf(settle);
+    start_ = now;
+    repeats_ = false;
+    nextStep_ = std::numeric_limits<double>::infinity();
 }
 
-void VisualizerBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+bool VisualizerBar::advance(double now)
 {
-    const QRectF bounds = contentRect();
-    const double h = std::max(0.0, shownHeight());
-    const QRectF bar(bounds.left(), bounds.bottom() - h, width, h);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor::fromRgbF(1, 1, 1, 0.15f));
-    const qreal radius = std::min(bar.width(), bar.height()) / 2;
-    painter->drawRoundedRect(bar, radius, radius);
+    if (isPlaying_) {
+        if (now >= nextStep_)
+            updateHeight(now);
+        return true;
+    }
+    return now - start_ < duration_;
 }

@@ -1,47 +1,39 @@
 #pragma once
 
-#include "platform/Scheduler.h"
-#include "ui/AnimatedValue.h"
-#include "ui/View.h"
-
-#include <memory>
+#include <limits>
 
 // One thin bar of the visualizer: while playing it jumps to a random height
 // five to twenty times a second, swinging there and back until the next jump;
-// at rest it stands 2 points high. It stands on the bottom of its frame.
-class VisualizerBar : public ui::View {
-    Q_OBJECT
+// at rest it stands 2 points high. A value its row moves on the row's frame
+// clock (times in seconds on that clock), so no bar has a timer of its own.
+class VisualizerBar {
 public:
-    explicit VisualizerBar(bool isPlaying, QGraphicsItem* parent = nullptr);
-    ~VisualizerBar() override;
+    VisualizerBar(bool isPlaying, double now);
 
     bool isPlaying() const { return isPlaying_; }
-    void setIsPlaying(bool isPlaying);
+    void setIsPlaying(bool isPlaying, double now);
     // The height the bar is headed for (its state); the drawn one follows it.
     double height() const { return height_; }
-    double shownHeight() const { return shown_.value(); }
+    double shownHeight(double now) const;
 
-    // One step of the height loop.
-    void updateHeight();
+    // One step of the height loop: a new height, and when the next step is due.
+    void updateHeight(double now);
+    // Runs the step due by now, if any; false once the bar stands still.
+    bool advance(double now);
+    double nextStep() const { return nextStep_; }
 
     static constexpr double restHeight = 2.0;
     static constexpr double width = 2.0;
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-protected:
-    QSizeF contentSize() const override { return {width, restHeight}; }
-
 private:
-    void swing();
-
     bool isPlaying_;
     double height_ = restHeight;
-    ui::AnimatedValue shown_{restHeight};
-    // The ends of the current swing and its duration.
-    double swingFrom_ = restHeight;
-    double swingDuration_ = 0.2;
-    bool swinging_ = false;
-    platform::TimerHandle nextStep_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The swing under way: from one height to another over a duration from a
+    // start, there and back for ever while playing, once when coming to rest.
+    double from_ = restHeight;
+    double to_ = restHeight;
+    double duration_ = 0.2;
+    double start_ = 0;
+    bool repeats_ = false;
+    double nextStep_ = std::numeric_limits<double>::infinity();
 };

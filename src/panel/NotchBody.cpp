@@ -102,10 +102,12 @@ NotchBody::NotchBody(NotchView& root)
     connect(&root, &NotchView::stateChanged, this, [this](const ui::Animation& a) { scheduleRefresh(a); });
     const auto serviceChanged = [this] { scheduleRefresh(ui::Animation::none()); };
     connect(&root.hardwareMonitor(), &HardwareMonitor::changed, this, serviceChanged);
-    connect(&root.clockManager(), &ClockManager::changed, this, serviceChanged);
+    // Of the clock, only its timers and stopwatches size the notch; of the player, only the title.
+    connect(&root.clockManager(), &ClockManager::timersChanged, this, serviceChanged);
+    connect(&root.clockManager(), &ClockManager::stopwatchesChanged, this, serviceChanged);
     connect(&root.speechManager(), &SpeechManager::changed, this, serviceChanged);
     connect(&root.boxManager(), &BoxManager::changed, this, serviceChanged);
-    connect(&root.mediaManager(), &MediaManager::changed, this, serviceChanged);
+    connect(&root.mediaManager(), &MediaManager::trackNameChanged, this, serviceChanged);
     connect(&root.settingsManager(), &SettingsManager::changed, this, serviceChanged);
     // The preferences the views keep under their own names announce nothing else.
     connect(&platform::get<platform::Defaults>(), &platform::Defaults::valueChanged, this, serviceChanged);
@@ -186,6 +188,11 @@ void NotchBody::apply()
     const double s = scale_.value();
     scaled_->setScaleEffect(s, s, QPointF(0.5, 0));
     frame_->setFrame((shape.width + margin_.value() + ears_.value()) * s, (shape.centerHeight + margin_.value()) * s);
+    // The window's input region and cut follow only real moves.
+    const Applied now{shape, margin_.value(), ears_.value(), s, notchScale_.value()};
+    if (applied_ == now)
+        return;
+    applied_ = now;
     Q_EMIT panelAreaChanged();
 }
 

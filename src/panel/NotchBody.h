@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panel/NotchShape.h"
 #include "panel/NotchView.h"
 #include "ui/AnimatedValue.h"
 #include "ui/View.h"
@@ -74,4 +75,14 @@ private:
     ui::AnimatedValue notchScale_;
     ui::AnimatedValue rippleScale_;
     ui::AnimatedValue rippleOpacity_;
+    // What the last apply drew the panel's area from.
+    struct Applied {
+        NotchShape shape{0, 0, 0, 0};
+        double margin = -1;
+        double ears = -1;
+        double scale = -1;
+        double notchScale = -1;
+        friend bool operator==(const Applied&, const Applied&) = default;
+    };
+    Applied applied_;
 };

@@ -33,7 +33,8 @@ NotchRow::NotchRow(NotchView& root, QGraphicsItem* parent)
     addSubview(notch_);
     addSubview(rightEar_);
 
-    connect(&root.clockManager(), &ClockManager::changed, this, &NotchRow::refreshTimerRow);
+    connect(&root.clockManager(), &ClockManager::timersChanged, this, &NotchRow::refreshTimerRow);
+    connect(&root.clockManager(), &ClockManager::stopwatchesChanged, this, &NotchRow::refreshTimerRow);
     connect(&root.speechManager(), &SpeechManager::changed, this, &NotchRow::refreshMeter);
     connect(&root.settingsManager(), &SettingsManager::useWaveformForDictationChanged, this, &NotchRow::refreshMeter);
 }

@@ -250,7 +250,7 @@ void NotchView::registerHandlers()
     // The watched service values change outside our own setters.
     const auto invalidate = [this] { handlers_.invalidate(); };
     connect(hardwareMonitor_.get(), &HardwareMonitor::changed, this, invalidate);
-    connect(clockManager_.get(), &ClockManager::changed, this, invalidate);
+    connect(clockManager_.get(), &ClockManager::timersChanged, this, invalidate);
     connect(settingsManager_.get(), &SettingsManager::changed, this, invalidate);
 }
 

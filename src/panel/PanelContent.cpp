@@ -55,7 +55,8 @@ PanelContent::PanelContent(NotchView& root, QGraphicsItem* parent)
     addSubview(buttons_);
 
     setFrame(shape_.width, shape_.centerHeight);
-    connect(&root.clockManager(), &ClockManager::changed, this, &PanelContent::refreshCompact);
+    connect(&root.clockManager(), &ClockManager::timersChanged, this, &PanelContent::refreshCompact);
+    connect(&root.clockManager(), &ClockManager::stopwatchesChanged, this, &PanelContent::refreshCompact);
     connect(&root.speechManager(), &SpeechManager::changed, this, &PanelContent::refreshCompact);
 }
 

@@ -39,7 +39,10 @@ TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
         if (state->cancelled)
             return;
         auto* timer = new QTimer(QCoreApplication::instance());
-        timer->setTimerType(Qt::PreciseTimer);
+        // Polls and tickers of a quarter second or more fire together on the
+        // toolkit's boundaries (at most 5 % late), so at rest the process
+        // wakes a few times a second, not once for each of them.
+        timer->setTimerType(repeating && ms >= 250 ? Qt::CoarseTimer : Qt::PreciseTimer);
         timer->setSingleShot(!repeating);
         QObject::connect(timer, &QTimer::timeout, timer, [state, timer, repeating, task]() {
             if (state->cancelled) {

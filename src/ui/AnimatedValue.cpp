@@ -43,7 +43,7 @@ double bezierProgress(const Bezier& b, double x)
     return bezierCoordinate(t, b.y1, b.y2);
 }
 
-double timedProgress(Animation::Kind kind, double x)
+double curveProgress(Animation::Kind kind, double x)
 {
     switch (kind) {
     case Animation::Kind::linear:
@@ -57,7 +57,7 @@ double timedProgress(Animation::Kind kind, double x)
     }
 }
 
-double durationOf(const Animation& a)
+double curveDuration(const Animation& a)
 {
     return a.kind == Animation::Kind::standard ? standardDuration : std::max(a.duration, 0.0);
 }
@@ -160,17 +160,17 @@ void AnimatedValue::sample(double now, double& value, double& velocity) const
         value = target_ + x;
         return;
     }
-    const double duration = durationOf(animation_);
+    const double duration = curveDuration(animation_);
     if (duration <= 0 || t >= duration) {
         value = target_;
         velocity = 0;
         return;
     }
     const double x = t / duration;
-    const double p = timedProgress(animation_.kind, x);
+    const double p = curveProgress(animation_.kind, x);
     value = from_ + (target_ - from_) * p;
     constexpr double h = 1e-4;
-    const double p2 = timedProgress(animation_.kind, std::min(1.0, x + h));
+    const double p2 = curveProgress(animation_.kind, std::min(1.0, x + h));
     velocity = (target_ - from_) * (p2 - p) / (h * duration);
 }
 
@@ -186,7 +186,7 @@ bool AnimatedValue::step(double now)
         const double span = std::max(std::abs(from_ - target_), 1.0);
         done = std::abs(value - target_) <= 1e-3 * span && std::abs(velocity) <= 1e-2 * span;
     } else {
-        done = now - startTime_ >= durationOf(animation_);
+        done = now - startTime_ >= curveDuration(animation_);
     }
     if (done) {
         settle();
@@ -217,6 +217,16 @@ void AnimatedValue::emit()
         const Listener listener = listener_;
         listener(value_);
     }
+}
+
+double timedProgress(const Animation& animation, double fraction)
+{
+    return curveProgress(animation.kind, std::clamp(fraction, 0.0, 1.0));
+}
+
+double durationOf(const Animation& animation)
+{
+    return curveDuration(animation);
 }
 
 } // namespace ui

@@ -51,4 +51,9 @@ private:
     double startTime_ = 0;
 };
 
+// A timed animation's progress (0 to 1) at a fraction of its duration, and
+// that duration in seconds (the default animation's included).
+double timedProgress(const Animation& animation, double fraction);
+double durationOf(const Animation& animation);
+
 } // namespace ui

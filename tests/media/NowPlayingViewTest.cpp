@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -254,49 +255,123 @@ TEST(WaveformVisualizerTest, OneBarEveryThreePoints)
     WaveformVisualizer row(false);
     row.setGeometry(QRectF(0, 0, 299, 80));
     ASSERT_EQ(row.bars().size(), 99u);
-    EXPECT_DOUBLE_EQ(row.bars().front()->geometry().left(), (299.0 - (3 * 99 - 1)) / 2) << "centred";
-    EXPECT_DOUBLE_EQ(row.bars().front()->geometry().bottom(), 80) << "standing on the bottom edge";
-    EXPECT_LT(row.bars().front()->opacity(), 0.1) << "faded at the edges";
-    EXPECT_LT(row.bars().back()->opacity(), 0.1);
-    EXPECT_DOUBLE_EQ(row.bars().at(49)->opacity(), 1.0) << "the middle third at full strength";
+    EXPECT_DOUBLE_EQ(row.column(0).left(), (299.0 - (3 * 99 - 1)) / 2) << "centred";
+    EXPECT_DOUBLE_EQ(row.column(0).bottom(), 80) << "standing on the bottom edge";
+    EXPECT_LT(row.maskOpacity(0), 0.1) << "faded at the edges";
+    EXPECT_LT(row.maskOpacity(98), 0.1);
+    EXPECT_DOUBLE_EQ(row.maskOpacity(49), 1.0) << "the middle third at full strength";
     row.setGeometry(QRectF(0, 0, 150, 80));
     EXPECT_EQ(row.bars().size(), 50u);
 }
 
-TEST(WaveformVisualizerTest, BarsMoveOnlyWhilePlaying)
-{
-    testenv::installFakes();
+// A shown row of 100 bars in virtual time.
+class ShownVisualizer : public ::testing::Test {
+protected:
+    ShownVisualizer()
+    {
+        stage.scene.addItem(row);
+        row->setGeometry(QRectF(0, 0, 300, 200));
+    }
+    ~ShownVisualizer() override { delete row; }
+    std::vector<double> heights() const
+    {
+        std::vector<double> h;
+        for (const VisualizerBar& bar : row->bars())
+            h.push_back(bar.height());
+        return h;
+    }
+
     FakeScheduler& clock = testenv::scheduler();
-    WaveformVisualizer row(false);
-    row.setGeometry(QRectF(0, 0, 30, 60));
-    for (VisualizerBar* bar : row.bars())
-        EXPECT_EQ(bar->height(), VisualizerBar::restHeight);
+    testenv::Stage stage{QSize(300, 200)};
+    WaveformVisualizer* row = new WaveformVisualizer(false);
+};
+
+TEST_F(ShownVisualizer, OneFrameClockMovesEveryBarOnlyWhileShownAndPlaying)
+{
+    for (double h : heights())
+        EXPECT_EQ(h, VisualizerBar::restHeight);
+    EXPECT_FALSE(row->isTicking());
     EXPECT_EQ(clock.pendingCount(), 0) << "nothing is scheduled while not playing";
 
-    row.setIsPlaying(true);
-    std::vector<double> first;
-    for (VisualizerBar* bar : row.bars()) {
-        EXPECT_GE(bar->height(), 4);
-        EXPECT_LE(bar->height(), 60);
-        first.push_back(bar->height());
+    row->setIsPlaying(true);
+    const std::vector<double> first = heights();
+    for (double h : first) {
+        EXPECT_GE(h, 4);
+        EXPECT_LE(h, 60);
     }
-    clock.advance(0.2);
+    EXPECT_EQ(clock.pendingCount(), 1) << "one clock for all 100 bars";
+    clock.advance(0.2 + WaveformVisualizer::frameInterval);
     int moved = 0;
     for (size_t i = 0; i < first.size(); ++i)
-        moved += row.bars()[i]->height() != first[i] ? 1 : 0;
-    EXPECT_EQ(moved, static_cast<int>(first.size())) << "every bar takes a new height within 0.2 s";
+        moved += heights()[i] != first[i] ? 1 : 0;
+    EXPECT_EQ(moved, static_cast<int>(first.size())) << "every bar takes a new height within 0.2 s (and the frame that shows it)";
 
-    row.setIsPlaying(false);
-    clock.advance(1);
-    for (VisualizerBar* bar : row.bars())
-        EXPECT_EQ(bar->height(), VisualizerBar::restHeight);
-    EXPECT_EQ(clock.pendingCount(), 0) << "nothing runs while paused";
+    row->setVisible(false);
+    EXPECT_EQ(clock.pendingCount(), 0) << "hidden: the clock stops";
+    row->setVisible(true);
+    EXPECT_TRUE(row->isTicking());
 
-    row.setIsPlaying(true);
-    EXPECT_GT(clock.pendingCount(), 0);
-    row.setGeometry(QRectF(0, 0, 0, 60));
-    EXPECT_EQ(clock.pendingCount(), 0) << "a bar that leaves takes its pending step with it";
+    row->setIsPlaying(false);
+    for (double h : heights())
+        EXPECT_EQ(h, VisualizerBar::restHeight);
     clock.advance(1);
+    EXPECT_EQ(clock.pendingCount(), 0) << "paused: the bars settle, then nothing runs";
+    for (const VisualizerBar& bar : row->bars())
+        EXPECT_EQ(bar.shownHeight(ui::Animator::instance().now()), VisualizerBar::restHeight);
+
+    row->setIsPlaying(true);
+    EXPECT_EQ(clock.pendingCount(), 1);
+    delete row;
+    row = nullptr;
+    EXPECT_EQ(clock.pendingCount(), 0) << "a row that goes takes its clock with it";
+}
+
+TEST_F(ShownVisualizer, FramesRepaintOnlyTheStripTheBarsStandInAndDrawEachBar)
+{
+    // What the window repaints, in the view's coordinates (those of the scene here).
+    struct Painted : QObject {
+        QRegion region;
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                region += static_cast<QPaintEvent*>(e)->region();
+                ++paints;
+            }
+            return false;
+        }
+    } painted;
+    // The view's first paints show it all; the frames after them count.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
+    row->setIsPlaying(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.advance(WaveformVisualizer::frameInterval);
+        QApplication::processEvents();
+    }
+    stage.view.viewport()->installEventFilter(&painted);
+    for (int frame = 0; frame < 30; ++frame) {
+        clock.advance(WaveformVisualizer::frameInterval);
+        QApplication::processEvents();
+    }
+    ASSERT_GT(painted.paints, 5);
+    EXPECT_GE(painted.region.boundingRect().top(), 200 - 60 - 4) << "the tallest bar is 60 points, and a few for antialiasing";
+    EXPECT_LE(painted.region.boundingRect().bottom(), 200);
+
+    // Each bar is drawn at its height: white at 15 % (less in the faded thirds) up to its top.
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    stage.scene.render(&painter, QRectF(0, 0, 300, 200), QRectF(0, 0, 300, 200));
+    painter.end();
+    const double now = ui::Animator::instance().now();
+    for (size_t i : {40u, 50u, 60u}) {
+        const QRectF c = row->column(i);
+        const int x = static_cast<int>(c.center().x());
+        const double h = row->bars()[i].shownHeight(now);
+        EXPECT_NEAR(qAlpha(image.pixel(x, 198)), 255 * 0.15, 3) << i;
+        EXPECT_GT(qAlpha(image.pixel(x, static_cast<int>(200 - h + 2))), 0) << i << " up to its height";
+        EXPECT_EQ(qAlpha(image.pixel(x, static_cast<int>(200 - h - 3))), 0) << i << " and no higher";
+    }
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+# Under a window manager with another application focused (openbox, xlogo):
+# the panel takes the keyboard when clicked while xlogo stays the active
+# window, hands it back when the pointer leaves, and quits on Control-Q; the
+# copy ripple; every hover of an ear opens its tab.
+if ! command -v openbox >/dev/null || ! command -v xlogo >/dev/null; then
+    echo "shots: openbox and xlogo are needed for this scene (scripts/install-deps.sh)"
+    return 0
+fi
+openbox >/dev/null 2>&1 &
+wm=$!
+pids+=($wm)
+sleep 1
+xlogo -geometry 360x240+120+420 >/dev/null 2>&1 &
+logo=$!
+pids+=($logo)
+sleep 1
+xsetroot -solid '#9aa7b8' 2>/dev/null || true
+focus_logo() { xdotool search --class xlogo windowactivate --sync >/dev/null 2>&1 || true; }
+active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
+
+start_app '{"kLeftNotchAction": {"text": "Box"}, "kRightNotchAction": {"text": "Clock"}, "enableHotZones": {"bool": true}}'
+focus_logo
+logo_window=$(active)
+
+# Keys while hovering but before a click still reach xlogo; a click gives them to the panel.
+xdotool mousemove 756 25
+sleep 0.8
+xdotool key ctrl+equal
+shot panel-keys-01-hover-no-click-no-zoom
+xdotool click 1
+xdotool key ctrl+equal ctrl+equal
+shot panel-keys-02-clicked-zoomed-xlogo-still-active
+[ "$(active)" = "$logo_window" ] && echo "shots: xlogo stayed the active window" || echo "shots: the active window changed"
+xdotool key ctrl+0
+shot panel-keys-03-reset
+# Away from the panel, the keys are xlogo's again.
+xdotool mousemove 300 600
+shot panel-keys-04-left-collapsed 1.2
+
+# The copy ripple: the ring shows at once, then grows and fades.
+printf 'copied %s' "$RANDOM" | xclip -selection clipboard
+for i in 1 2 3 4 5 6; do shot "panel-ripple-0$i" 0.1; done
+
+# Each ear opens its tab every time the pointer enters it.
+for round in 1 2; do
+    xdotool mousemove 300 600
+    sleep 5
+    xdotool mousemove 880 20
+    shot "panel-ears-0$round-right-clock" 1.2
+    xdotool mousemove 300 600
+    sleep 5
+    xdotool mousemove 632 20
+    shot "panel-ears-0$round-left-box" 1.2
+done
+
+# Control-Q quits the panel once it has the keyboard; xlogo stays.
+xdotool mousemove 300 600
+sleep 5
+focus_logo
+xdotool mousemove 756 25
+sleep 0.8
+xdotool click 1 key ctrl+q
+shot panel-keys-05-quit-xlogo-stays 1
+stop_app
+kill "$logo" "$wm" 2>/dev/null || true
+wait "$logo" "$wm" 2>/dev/null || true
