@@ -25,6 +25,11 @@ PulseView::PulseView(float audioLevel, QColor color, qreal minSize, qreal maxSiz
     apply(audioLevel_);
 }
 
+PulseView::~PulseView()
+{
+    leaveSceneIndex();
+}
+
 void PulseView::setAudioLevel(float level)
 {
     level = usable(level);

@@ -13,6 +13,7 @@ class PulseView : public ui::View {
 public:
     explicit PulseView(float audioLevel, QColor color = Qt::green, qreal minSize = 50, qreal maxSize = 100,
         QGraphicsItem* parent = nullptr);
+    ~PulseView() override;
 
     // A new level, reached linearly over 0.1 seconds.
     void setAudioLevel(float level);

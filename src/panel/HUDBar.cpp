@@ -24,6 +24,7 @@ public:
         setPadding(QMarginsF(0, 40, 0, 0));
         setFrame(trackLength, 47);
     }
+    ~Track() override { leaveSceneIndex(); }
 
     void setFill(qreal fill)
     {

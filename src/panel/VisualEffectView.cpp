@@ -13,6 +13,11 @@ VisualEffectView::VisualEffectView(Material material, BlendingMode blendingMode,
     setFlag(ItemHasNoContents, false);
 }
 
+VisualEffectView::~VisualEffectView()
+{
+    leaveSceneIndex();
+}
+
 void VisualEffectView::update(Material material, BlendingMode blendingMode)
 {
     material_ = material;

@@ -17,6 +17,7 @@ public:
 
     explicit VisualEffectView(Material material = Material::hudWindow, BlendingMode blendingMode = BlendingMode::behindWindow,
         QGraphicsItem* parent = nullptr);
+    ~VisualEffectView() override;
 
     Material material() const { return material_; }
     BlendingMode blendingMode() const { return blendingMode_; }

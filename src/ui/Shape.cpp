@@ -9,6 +9,11 @@ Shape::Shape(PathFunction path, QGraphicsItem* parent) : View(parent), path_(std
     setFlag(ItemHasNoContents, false);
 }
 
+Shape::~Shape()
+{
+    leaveSceneIndex();
+}
+
 Shape* Shape::rectangle(QGraphicsItem* parent)
 {
     return new Shape([](const QRectF& r) {

@@ -16,6 +16,7 @@ class Shape : public View {
     Q_OBJECT
 public:
     explicit Shape(PathFunction path, QGraphicsItem* parent = nullptr);
+    ~Shape() override;
 
     static Shape* rectangle(QGraphicsItem* parent = nullptr);
     static Shape* roundedRectangle(qreal radius, QGraphicsItem* parent = nullptr);

@@ -128,6 +128,13 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
+    // A view that draws beyond its rectangle (its boundingRect() is larger)
+    // calls this first in its destructor. The scene's index must drop the
+    // item by the bounds it was filed under; once the base destructors run,
+    // the bounds shrink to the rectangle and an entry for the rest would be
+    // left pointing at freed memory.
+    void leaveSceneIndex() { prepareGeometryChange(); }
+
     // Places a child of the given size in a rectangle by an alignment.
     static QRectF aligned(const QSizeF& size, const QRectF& in, Qt::Alignment alignment);
     // Depth-stacking helpers shared by the default layout and ZStack.
