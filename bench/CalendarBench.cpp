@@ -1,3 +1,4 @@
+#include "CalendarData.h"
 #include "TestPlatform.h"
 
 #include "calendar/CalendarManager.h"
@@ -15,87 +16,9 @@
 
 #include <cstring>
 #include <future>
-#include <random>
 #include <vector>
 
 namespace {
-
-constexpr int kEvents = 5000;
-constexpr int kToDos = 1000;
-
-void writeFile(const QString& path, const QByteArray& body)
-{
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n" + body + "END:VCALENDAR\r\n");
-}
-
-QByteArray stamp(const QDateTime& local)
-{
-    return local.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
-}
-
-// Five calendars of a thousand events each (a tenth of them repeating, in
-// several zones and shapes) and two task lists, one item per file.
-QString writeVdir()
-{
-    static QString root;
-    if (!root.isEmpty())
-        return root;
-    root = testenv::makeTempDir(QStringLiteral("bench-calendars"));
-    std::mt19937 random(7);
-    const char* rules[] = {"FREQ=WEEKLY;BYDAY=MO,WE", "FREQ=DAILY", "FREQ=MONTHLY;BYDAY=2TU",
-        "FREQ=YEARLY", "FREQ=WEEKLY;INTERVAL=2;BYDAY=FR", "FREQ=DAILY;COUNT=200", "FREQ=MONTHLY;BYMONTHDAY=15"};
-    const char* zones[] = {"Europe/Berlin", "America/New_York", "Asia/Tokyo"};
-    for (int i = 0; i < kEvents; ++i) {
-        const QString folder = root + QStringLiteral("/calendar-%1").arg(i % 5);
-        QDir().mkpath(folder);
-        const QDateTime start(QDate(2023, 1, 1).addDays(static_cast<int>(random() % 730)),
-            QTime(static_cast<int>(random() % 24), static_cast<int>(random() % 4) * 15));
-        const QByteArray uid = "event-" + QByteArray::number(i);
-        QByteArray body = "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Event " + QByteArray::number(i)
-            + "\r\nLOCATION:Room " + QByteArray::number(i % 40) + "\r\nDESCRIPTION:Notes for event "
-            + QByteArray::number(i) + "\\nsecond line\r\n";
-        switch (i % 5) {
-        case 0:
-            body += "DTSTART;VALUE=DATE:" + stamp(start).left(8) + "\r\nDTEND;VALUE=DATE:"
-                + stamp(start.addDays(1 + i % 3)).left(8) + "\r\n";
-            break;
-        case 1:
-            body += "DTSTART:" + stamp(start) + "Z\r\nDTEND:" + stamp(start.addSecs(3600)) + "Z\r\n";
-            break;
-        default: {
-            const QByteArray zone = zones[i % 3];
-            body += "DTSTART;TZID=" + zone + ":" + stamp(start) + "\r\nDTEND;TZID=" + zone + ":"
-                + stamp(start.addSecs(1800 * (1 + i % 4))) + "\r\n";
-        }
-        }
-        if (i % 10 == 3) {
-            body += QByteArray("RRULE:") + rules[(i / 10) % 7] + "\r\n";
-            if (i % 20 == 3)
-                body += "EXDATE:" + stamp(start.addDays(7)) + "Z\r\n";
-        }
-        body += "END:VEVENT\r\n";
-        writeFile(folder + "/" + uid + ".ics", body);
-    }
-    for (int i = 0; i < kToDos; ++i) {
-        const QString folder = root + QStringLiteral("/tasks-%1").arg(i % 2);
-        QDir().mkpath(folder);
-        const QByteArray uid = "todo-" + QByteArray::number(i);
-        QByteArray body = "BEGIN:VTODO\r\nUID:" + uid + "\r\nSUMMARY:Task " + QByteArray::number(i)
-            + "\r\nPRIORITY:" + QByteArray::number(i % 10) + "\r\n";
-        const QDateTime due(QDate(2024, 1, 1).addDays(static_cast<int>(random() % 365)), QTime(17, 0));
-        if (i % 3 == 0)
-            body += "DUE;VALUE=DATE:" + stamp(due).left(8) + "\r\n";
-        else if (i % 3 == 1)
-            body += "DUE;TZID=Europe/Berlin:" + stamp(due) + "\r\n";
-        if (i % 4 == 0)
-            body += "STATUS:COMPLETED\r\n";
-        body += "END:VTODO\r\n";
-        writeFile(folder + "/" + uid + ".ics", body);
-    }
-    return root;
-}
 
 template <class F>
 auto onWorker(F work)
@@ -115,7 +38,7 @@ platform::EventPredicate dayPredicate(platform::EventStore& store, const QDate& 
 // The first query of a run reads and parses every file.
 void BM_DayQueryFirstOfRun(benchmark::State& state)
 {
-    const QString root = writeVdir();
+    const QString root = writeCalendarFolder();
     qsizetype found = 0;
     for (auto _ : state) {
         auto store = std::make_shared<platform::VdirEventStore>(root);
@@ -128,7 +51,7 @@ BENCHMARK(BM_DayQueryFirstOfRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Every later day query: the folders are checked for changes, the day expanded.
 void BM_DayQuery(benchmark::State& state)
 {
-    auto store = std::make_shared<platform::VdirEventStore>(writeVdir());
+    auto store = std::make_shared<platform::VdirEventStore>(writeCalendarFolder());
     onWorker([&] { return store->eventsMatching(dayPredicate(*store, QDate(2024, 1, 1))).size(); });
     int day = 0;
     qsizetype found = 0;
@@ -143,7 +66,7 @@ BENCHMARK(BM_DayQuery)->Unit(benchmark::kMillisecond);
 void BM_RemindersFetch(benchmark::State& state)
 {
     platform::install<platform::Scheduler>(std::make_shared<platform::QtScheduler>());
-    auto store = std::make_shared<platform::VdirEventStore>(writeVdir());
+    auto store = std::make_shared<platform::VdirEventStore>(writeCalendarFolder());
     auto fetch = [&] {
         std::promise<qsizetype> done;
         store->fetchReminders(platform::EventStore::predicateForReminders(std::nullopt),
@@ -170,7 +93,7 @@ void spinUntil(const bool& done)
 void BM_SelectDateUntilPublished(benchmark::State& state)
 {
     platform::install<platform::Scheduler>(std::make_shared<platform::QtScheduler>());
-    platform::install<platform::EventStore>(std::make_shared<platform::VdirEventStore>(writeVdir()));
+    platform::install<platform::EventStore>(std::make_shared<platform::VdirEventStore>(writeCalendarFolder()));
     {
         CalendarManager manager;
         bool published = false;
@@ -190,7 +113,7 @@ BENCHMARK(BM_SelectDateUntilPublished)->Unit(benchmark::kMillisecond);
 void BM_RemindersUntilPublished(benchmark::State& state)
 {
     platform::install<platform::Scheduler>(std::make_shared<platform::QtScheduler>());
-    platform::install<platform::EventStore>(std::make_shared<platform::VdirEventStore>(writeVdir()));
+    platform::install<platform::EventStore>(std::make_shared<platform::VdirEventStore>(writeCalendarFolder()));
     {
         CalendarManager manager;
         bool published = false;

@@ -39,8 +39,8 @@ void Button::setPressed(bool pressed)
     if (pressed_ == pressed)
         return;
     pressed_ = pressed;
-    if (label_)
-        label_->setOpacity(pressed ? pressedOpacity : 1.0);
+    // A button that draws itself has no label: it dims as a whole.
+    (label_ ? label_ : static_cast<View*>(this))->setOpacity(pressed ? pressedOpacity : 1.0);
 }
 
 void Button::mousePressEvent(QGraphicsSceneMouseEvent* event)

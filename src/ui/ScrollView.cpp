@@ -1,6 +1,8 @@
 #include "ui/ScrollView.h"
 
+#include "ui/Colors.h"
 #include "ui/ScrollEvent.h"
+#include "ui/Shape.h"
 
 #include <QGraphicsSceneWheelEvent>
 
@@ -62,14 +64,61 @@ bool ScrollView::scrollBy(double dx, double dy)
     return offset_ != before;
 }
 
+void ScrollView::setShowsIndicators(bool shows)
+{
+    if (shows == (indicators_[0] != nullptr))
+        return;
+    for (View*& indicator : indicators_) {
+        delete indicator;
+        indicator = nullptr;
+        if (!shows)
+            continue;
+        auto* bar = Shape::capsule(this);
+        bar->setObjectName(QStringLiteral("ScrollView.indicator"));
+        bar->setFill(colors::withOpacity(Qt::white, 0.3));
+        bar->setZValue(2);
+        bar->setVisible(false);
+        indicator = bar;
+    }
+    layoutContent(contentRect());
+}
+
+void ScrollView::placeIndicators(const QRectF& rect, const QSizeF& size)
+{
+    constexpr qreal thickness = 3;
+    constexpr qreal inset = 2;
+    constexpr qreal shortest = 16;
+    for (int i = 0; i < 2; ++i) {
+        View* bar = indicators_[i];
+        if (!bar)
+            continue;
+        const bool vertical = i == 0;
+        const qreal shown = vertical ? rect.height() : rect.width();
+        const qreal whole = vertical ? size.height() : size.width();
+        const bool overflows = (axes_ & (vertical ? Qt::Vertical : Qt::Horizontal)) && whole > shown + 0.5 && shown > 0;
+        bar->setVisible(overflows);
+        if (!overflows)
+            continue;
+        const qreal track = shown - 2 * inset;
+        const qreal length = std::clamp(track * shown / whole, std::min(shortest, track), track);
+        const qreal offset = vertical ? offset_.y() : offset_.x();
+        const qreal along = inset + (track - length) * offset / (whole - shown);
+        bar->setGeometry(vertical ? QRectF(rect.right() - inset - thickness, rect.top() + along, thickness, length)
+                                  : QRectF(rect.left() + along, rect.bottom() - inset - thickness, length, thickness));
+    }
+}
+
 void ScrollView::layoutContent(const QRectF& rect)
 {
-    if (!content_ || !takesPart(content_))
+    if (!content_ || !takesPart(content_)) {
+        placeIndicators(rect, QSizeF());
         return;
+    }
     const QSizeF size = contentSizeFor(rect);
     const QPointF most(std::max<qreal>(0, size.width() - rect.width()), std::max<qreal>(0, size.height() - rect.height()));
     offset_ = QPointF(std::clamp<qreal>(offset_.x(), 0, most.x()), std::clamp<qreal>(offset_.y(), 0, most.y()));
     content_->setGeometry(QRectF(rect.topLeft() - offset_, size));
+    placeIndicators(rect, size);
 }
 
 void ScrollView::wheelEvent(QGraphicsSceneWheelEvent* event)

@@ -22,6 +22,9 @@ public:
     // Moves by a scroll delta in points; true when it moved.
     bool scrollBy(double dx, double dy);
     QPointF maximumOffset() const;
+    // A thin bar along the edge of each scrolling axis whose content overflows,
+    // showing which part is in view.
+    void setShowsIndicators(bool shows);
 
 protected:
     QSizeF contentSize() const override { return {0, 0}; }
@@ -31,10 +34,12 @@ protected:
 
 private:
     QSizeF contentSizeFor(const QRectF& rect) const;
+    void placeIndicators(const QRectF& rect, const QSizeF& size);
 
     Qt::Orientations axes_;
     View* content_ = nullptr;
     QPointF offset_;
+    View* indicators_[2] = {nullptr, nullptr}; // vertical, horizontal
 };
 
 } // namespace ui

@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -64,23 +65,37 @@ QSizeF Symbol::contentSize() const
     return {side, side};
 }
 
+namespace {
+
+qreal pixelRatio(QPainter* painter)
+{
+    const QTransform& t = painter->worldTransform();
+    const qreal scale = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    return std::clamp(scale * dpr, 0.5, 4.0);
+}
+
+} // namespace
+
+void Symbol::draw(QPainter* painter, const QString& name, const QRectF& box, Font::Weight weight, QColor color)
+{
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(box, SymbolTable::instance().image(name, box.width(), weight, color, pixelRatio(painter)));
+}
+
 void Symbol::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (name_.isEmpty())
         return;
     const qreal side = boxSide(font_.size);
     const QRectF box = aligned(QSizeF(side, side), contentRect(), frameAlignment());
-    const QTransform& t = painter->worldTransform();
-    const qreal scale = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const qreal ratio = std::clamp(scale * dpr, 0.5, 4.0);
     if (!shadow_.isNone()) {
+        const qreal ratio = pixelRatio(painter);
         shadow_.paint(painter, box, revision_, [&](QPainter* p) {
             p->drawImage(box, SymbolTable::instance().image(name_, side, font_.weight, Qt::black, ratio));
         });
     }
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(box, SymbolTable::instance().image(name_, side, font_.weight, color_, ratio));
+    draw(painter, name_, box, font_.weight, color_);
 }
 
 } // namespace ui

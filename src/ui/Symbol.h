@@ -25,6 +25,9 @@ public:
 
     // The side of the symbol's box for a font size.
     static qreal boxSide(qreal fontSize);
+    // Draws a symbol into a box, sharp at the painter's scale (for views
+    // that draw one among other things).
+    static void draw(QPainter* painter, const QString& name, const QRectF& box, Font::Weight weight, QColor color);
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

@@ -27,8 +27,18 @@ void Text::setFont(const Font& font)
     if (font_ == font)
         return;
     font_ = font;
+    const bool underline = qfont_.underline();
     qfont_ = font.toQFont();
+    qfont_.setUnderline(underline);
     digitCell_.reset();
+    changed();
+}
+
+void Text::setUnderline(bool underline)
+{
+    if (qfont_.underline() == underline)
+        return;
+    qfont_.setUnderline(underline);
     changed();
 }
 
@@ -117,7 +127,10 @@ std::vector<Text::Line> Text::breakLines(qreal width) const
         }
         return out;
     }
-    QTextLayout layout(text_, qfont_);
+    // A line feed ends a line; the layout engine only breaks at a line separator.
+    QString laid = text_;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, qfont_);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -128,14 +141,14 @@ std::vector<Text::Line> Text::breakLines(qreal width) const
         if (!line.isValid())
             break;
         line.setLineWidth(limit);
-        QString part = text_.mid(line.textStart(), line.textLength());
+        QString part = laid.mid(line.textStart(), line.textLength());
         const bool last = lineLimit_ > 0 && static_cast<int>(out.size()) + 1 == lineLimit_;
-        if (last && line.textStart() + line.textLength() < text_.size()) {
+        if (last && line.textStart() + line.textLength() < laid.size()) {
             part = fm.elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, limit);
             out.push_back({part, advance(fm, part)});
             break;
         }
-        while (part.endsWith(QLatin1Char('\n')) || part.endsWith(QLatin1Char(' ')))
+        while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
             part.chop(1);
         out.push_back({part, advance(fm, part)});
         if (last)

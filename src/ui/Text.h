@@ -26,6 +26,9 @@ public:
     void setColor(QColor color);
     QColor color() const { return color_; }
     void setShadow(const Shadow& shadow);
+    // A solid line under the text, in its colour (links).
+    void setUnderline(bool underline);
+    bool isUnderlined() const { return qfont_.underline(); }
     // Wrapping: at most this many lines (0: no limit) within this width.
     void setLineLimit(int lines);
     void setWrapWidth(std::optional<qreal> width);
