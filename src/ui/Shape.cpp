@@ -61,14 +61,17 @@ Shape* Shape::circle(QGraphicsItem* parent)
 
 void Shape::setPath(PathFunction path)
 {
+    // The index drops the item by its old bounds, which the cached outline still gives.
+    prepareGeometryChange();
     path_ = std::move(path);
-    pathChanged();
+    ++revision_;
+    update();
 }
 
 void Shape::pathChanged()
 {
-    ++revision_;
     prepareGeometryChange();
+    ++revision_;
     update();
 }
 
