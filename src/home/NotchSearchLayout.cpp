@@ -337,6 +337,9 @@ void NotchSearchLayout::refreshSearch()
     }
     if (!present) {
         if (slots_[inputSlot]) {
+            // A field that goes takes its focus (and the window's keyboard) with it.
+            if (field_->isFocused())
+                field_->setFocused(false);
             drop(inputSlot);
             searchBox_ = nullptr;
             field_ = nullptr;

@@ -26,6 +26,19 @@ void boxPass(const std::vector<int>& in, std::vector<int>& out, int count, int s
     }
 }
 
+// The image scaled up smoothly by the paint engine, which does it far faster
+// than a plain loop and without handing it to worker threads.
+QImage enlarged(const QImage& in, QSize size)
+{
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(), QSizeF(size)), in);
+    return out;
+}
+
 } // namespace
 
 qreal Shadow::reach() const
@@ -74,14 +87,17 @@ void Shadow::paint(QPainter* painter, const QRectF& bounds, quint64 key, const s
     const qreal ratio = std::clamp(scale * dpr, 0.25, 4.0);
     const qreal margin = std::ceil(radius_ * 1.5) + 1;
     // A wide blur leaves no detail finer than a few pixels: its mask is drawn
-    // and blurred at a fraction of the resolution and drawn back smoothed, at a
+    // and blurred at a fraction of the resolution, then scaled up once, at a
     // fraction of the cost. The fraction leaves a blur of sqrt(6) mask pixels,
     // which three box passes of radius 2 make exactly.
     const qreal sharp = std::max<qreal>(1, radius_ / 2 * ratio / std::sqrt(6.0));
     const qreal maskRatio = ratio / sharp;
     if (cache_.isNull() || cacheKey_ != key || cacheRatio_ != ratio || cacheBounds_.size() != bounds.size()) {
         const QSizeF area = bounds.size() + QSizeF(2 * margin, 2 * margin);
-        const QSize pixels(std::max(1, qCeil(area.width() * maskRatio)), std::max(1, qCeil(area.height() * maskRatio)));
+        const auto pixelsAt = [&area](qreal r) {
+            return QSize(std::max(1, qCeil(area.width() * r)), std::max(1, qCeil(area.height() * r)));
+        };
+        const QSize pixels = pixelsAt(maskRatio);
         QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
@@ -97,20 +113,13 @@ void Shadow::paint(QPainter* painter, const QRectF& bounds, quint64 key, const s
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.fillRect(mask.rect(), color_);
         }
-        cache_ = mask;
+        cache_ = sharp > 1 ? enlarged(mask, pixelsAt(ratio)) : mask;
         cacheKey_ = key;
         cacheRatio_ = ratio;
         cacheBounds_ = bounds;
     }
     const QRectF target(bounds.topLeft() - QPointF(margin, margin) + offset_,
-        QSizeF(cache_.width() / maskRatio, cache_.height() / maskRatio));
-    if (sharp > 1) {
-        painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(target, cache_);
-        painter->restore();
-        return;
-    }
+        QSizeF(cache_.width() / ratio, cache_.height() / ratio));
     painter->drawImage(target, cache_);
 }
 

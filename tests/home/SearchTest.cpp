@@ -127,6 +127,21 @@ TEST_F(SearchTest, ReturnSubmitsTheTextAsTypedAndNothingWhenEmpty)
     EXPECT_EQ(field()->text(), "");
 }
 
+TEST_F(SearchTest, AFieldThatGoesGivesUpItsFocus)
+{
+    // Typed text without the bar: clearing it takes the field away while it has the focus.
+    state.textInput = "abc";
+    refresh();
+    field()->setFocused(true);
+    ASSERT_TRUE(state.isFocused);
+    ASSERT_EQ(ui::TextField::focusedField(), field());
+    click(at("NotchSearchLayout.search.clear"));
+    refresh();
+    EXPECT_EQ(field(), nullptr);
+    EXPECT_FALSE(state.isFocused);
+    EXPECT_EQ(ui::TextField::focusedField(), nullptr);
+}
+
 TEST_F(SearchTest, MicrophoneCallsTheRootAndARowClickDoesNothing)
 {
     state.showSearchBar = true;
