@@ -26,16 +26,74 @@ void boxPass(const std::vector<int>& in, std::vector<int>& out, int count, int s
     }
 }
 
-// The image scaled up smoothly by the paint engine, which does it far faster
-// than a plain loop and without handing it to worker threads.
-QImage enlarged(const QImage& in, QSize size)
+// The alpha of an image, blurred by three box passes (close to a gaussian).
+std::vector<int> blurredAlpha(const QImage& image, qreal sigma)
 {
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> a(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            a[static_cast<size_t>(y) * w + x] = qAlpha(line[x]);
+    }
+    if (sigma <= 0)
+        return a;
+    std::vector<int> b(a.size());
+    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y)
+            boxPass(a, b, w, 1, y * w, radius);
+        for (int x = 0; x < w; ++x)
+            boxPass(b, a, h, w, x, radius);
+    }
+    return a;
+}
+
+// The blurred alpha in the shadow's colour, scaled up smoothly to size. Plain
+// loops: the paint engine would hand each step of an image this tall to
+// worker threads and wait, which costs more than the work.
+QImage tinted(const std::vector<int>& alpha, QSize from, QSize size, QColor color)
+{
+    QRgb shade[256];
+    for (int a = 0; a < 256; ++a)
+        shade[a] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), color.alpha() * a / 255));
+    const auto at = [&](int x, int y) { return std::clamp(alpha[static_cast<size_t>(y) * from.width() + x], 0, 255); };
     QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF(), QSizeF(size)), in);
+    if (from == size) {
+        for (int y = 0; y < size.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = shade[at(x, y)];
+        }
+        return out;
+    }
+    // Bilinear, pixel centre to pixel centre, in 8-bit fixed point.
+    const auto source = [](int i, int count, int fromCount, int& low, int& frac) {
+        const double s = std::clamp((i + 0.5) * fromCount / count - 0.5, 0.0, double(fromCount - 1));
+        low = static_cast<int>(s);
+        frac = static_cast<int>((s - low) * 256);
+    };
+    std::vector<int> xs(static_cast<size_t>(size.width()));
+    std::vector<int> xf(xs.size());
+    for (int x = 0; x < size.width(); ++x)
+        source(x, size.width(), from.width(), xs[static_cast<size_t>(x)], xf[static_cast<size_t>(x)]);
+    const int lastX = from.width() - 1;
+    for (int y = 0; y < size.height(); ++y) {
+        int y0 = 0;
+        int fy = 0;
+        source(y, size.height(), from.height(), y0, fy);
+        const int y1 = std::min(y0 + 1, from.height() - 1);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int x0 = xs[static_cast<size_t>(x)];
+            const int x1 = std::min(x0 + 1, lastX);
+            const int fx = xf[static_cast<size_t>(x)];
+            const int top = at(x0, y0) * (256 - fx) + at(x1, y0) * fx;
+            const int bottom = at(x0, y1) * (256 - fx) + at(x1, y1) * fx;
+            line[x] = shade[(top * (256 - fy) + bottom * fy + (1 << 15)) >> 16];
+        }
+    }
     return out;
 }
 
@@ -50,31 +108,7 @@ void Shadow::blurAlpha(QImage& image, qreal sigma)
 {
     if (sigma <= 0 || image.isNull())
         return;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> a(static_cast<size_t>(w) * h);
-    std::vector<int> b(a.size());
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            a[static_cast<size_t>(y) * w + x] = qAlpha(line[x]);
-    }
-    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y)
-            boxPass(a, b, w, 1, y * w, radius);
-        for (int x = 0; x < w; ++x)
-            boxPass(b, a, h, w, x, radius);
-    }
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int alpha = std::clamp(a[static_cast<size_t>(y) * w + x], 0, 255);
-            line[x] = qRgba(0, 0, 0, alpha);
-        }
-    }
+    image = tinted(blurredAlpha(image, sigma), image.size(), image.size(), Qt::black);
 }
 
 void Shadow::paint(QPainter* painter, const QRectF& bounds, quint64 key, const std::function<void(QPainter*)>& drawMask) const
@@ -107,13 +141,7 @@ void Shadow::paint(QPainter* painter, const QRectF& bounds, quint64 key, const s
             p.translate(margin - bounds.left(), margin - bounds.top());
             drawMask(&p);
         }
-        blurAlpha(mask, radius_ / 2 * maskRatio);
-        {
-            QPainter p(&mask);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(mask.rect(), color_);
-        }
-        cache_ = sharp > 1 ? enlarged(mask, pixelsAt(ratio)) : mask;
+        cache_ = tinted(blurredAlpha(mask, radius_ / 2 * maskRatio), pixels, pixelsAt(ratio), color_);
         cacheKey_ = key;
         cacheRatio_ = ratio;
         cacheBounds_ = bounds;

@@ -36,3 +36,35 @@ TEST(ShadowTest, EdgeFallsOffLikeAGaussianAtEveryWidth)
         EXPECT_GT(alphaAt(-4 * sigma), 0.95);
     }
 }
+
+// The shadow takes its colour and opacity, and a wide one scaled up from its
+// reduced mask shows no steps between neighbouring pixels.
+TEST(ShadowTest, ColouredAndSmoothAtEveryWidth)
+{
+    const QColor blue = QColor(0, 122, 255, 128);
+    for (const qreal radius : {4.0, 24.0}) {
+        SCOPED_TRACE(radius);
+        const ui::Shadow shadow(blue, radius);
+        QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QRectF box(100, 50, 200, 100);
+        {
+            QPainter p(&image);
+            shadow.paint(&p, box, 1, [&](QPainter* mask) { mask->fillRect(box, Qt::black); });
+        }
+        const QColor inside = QColor::fromRgba(qUnpremultiply(image.pixel(200, 100)));
+        EXPECT_NEAR(inside.alpha(), 128, 3);
+        EXPECT_NEAR(inside.red(), 0, 3);
+        EXPECT_NEAR(inside.green(), 122, 3);
+        EXPECT_NEAR(inside.blue(), 255, 3);
+        // No pixel drops by much more than the gaussian's steepest slope.
+        const double steepest = 128 / (radius / 2 * std::sqrt(2 * M_PI));
+        int previous = qAlpha(image.pixel(289, 100));
+        for (int x = 290; x < 340; ++x) {
+            const int alpha = qAlpha(image.pixel(x, 100));
+            EXPECT_LE(alpha, previous + 1) << x;
+            EXPECT_GE(alpha, previous - (1.3 * steepest + 2)) << x;
+            previous = alpha;
+        }
+    }
+}
