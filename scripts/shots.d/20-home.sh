@@ -1,7 +1,8 @@
 # The home tab: the launcher row, the row of a real player's track (mpv with
-# its MPRIS plugin, on a private session bus), the search field with its
-# placeholder, typed searches with and without matches, a hovered result, a
-# marquee title, a launcher drag, and a row with some launchers turned off.
+# its MPRIS plugin, on a private session bus) with its cover, and one without
+# (the placeholder), the search field with its placeholder, typed searches
+# with and without matches, a hovered result, a marquee title, a launcher
+# drag, and a row with some launchers turned off.
 home_bus="$work/home-bus"
 dbus-daemon --session --nofork --address="unix:path=$home_bus" >/dev/null 2>&1 &
 home_bus_pid=$!
@@ -10,11 +11,19 @@ for _ in $(seq 50); do [ -S "$home_bus" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$home_bus"
 
 home_player=""
-# Plays a quiet tagged tone through mpv, announced over MPRIS.
+# Plays a quiet tagged tone through mpv, announced over MPRIS; with a third
+# argument, a cover of that colour lies beside the file, as album folders have.
+home_track=0
 home_play() {
     home_stop_player
-    sox -n -r 8000 -c 1 --comment "TITLE=$1" --add-comment "ARTIST=$2" "$work/home-song.flac" synth 600 sine 440 gain -30
-    mpv --ao=null --no-video --really-quiet --script=/usr/lib/mpv-mpris/mpris.so "$work/home-song.flac" >/dev/null 2>&1 &
+    home_track=$((home_track + 1))
+    local dir="$work/home-album-$home_track"
+    mkdir -p "$dir"
+    sox -n -r 8000 -c 1 --comment "TITLE=$1" --add-comment "ARTIST=$2" "$dir/song.flac" synth 600 sine 440 gain -30
+    if [ $# -gt 2 ]; then
+        convert -size 300x300 "radial-gradient:$3-#1b1b3a" "$dir/cover.jpg"
+    fi
+    mpv --ao=null --no-video --really-quiet --script=/usr/lib/mpv-mpris/mpris.so "$dir/song.flac" >/dev/null 2>&1 &
     home_player=$!
     pids+=($home_player)
     sleep 2.5
@@ -47,7 +56,7 @@ home_hover
 shot home-01-no-music
 home_leave
 
-home_play "Night Drive" "The Owls"
+home_play "Night Drive" "The Owls" "#f0a040"
 home_hover
 shot home-02-media-row 1.5
 xdotool mousemove 756 2
