@@ -65,9 +65,22 @@ double Solar::normalize(double degrees)
 
 Solar::Times Solar::calculate(double lat, double long_, const QDateTime& date, const QTimeZone& zone)
 {
-    if (!std::isfinite(lat) || !std::isfinite(long_) || !date.isValid())
+    if (!date.isValid())
         return {};
-    const QDate localDay = date.toTimeZone(zone).date();
+    return onDay(lat, long_, date.toTimeZone(zone).date());
+}
+
+Solar::Times Solar::calculate(double lat, double long_, const QDateTime& date)
+{
+    if (!date.isValid())
+        return {};
+    return onDay(lat, long_, date.toLocalTime().date());
+}
+
+Solar::Times Solar::onDay(double lat, double long_, const QDate& localDay)
+{
+    if (!std::isfinite(lat) || !std::isfinite(long_))
+        return {};
     const int dayOfYear = localDay.isValid() ? localDay.dayOfYear() : 1;
     const double lngHour = long_ / 15.0;
 

@@ -9,6 +9,7 @@
 #include "platform/InputMonitors.h"
 #include "platform/JsonDefaults.h"
 #include "platform/Log.h"
+#include "platform/MprisNames.h"
 #include "platform/MprisNowPlayingInfo.h"
 #include "platform/MprisScriptHost.h"
 #include "platform/NotificationCenter.h"
@@ -57,8 +58,11 @@ void installLinuxPlatform()
     install<Pasteboard>(pasteboard());
     install<EventStore>(std::make_shared<VdirEventStore>());
     install<Sounds>(std::make_shared<FreedesktopSounds>());
-    install<ScriptHost>(std::make_shared<MprisScriptHost>(QDBusConnection::sessionBus(), scheduler));
-    install<NowPlayingInfo>(std::make_shared<MprisNowPlayingInfo>(QDBusConnection::sessionBus(), scheduler));
+    auto players = std::make_shared<const MprisNames>(QDBusConnection::sessionBus());
+    install<ScriptHost>(std::make_shared<MprisScriptHost>(
+        QDBusConnection::sessionBus(), scheduler, MprisBus::kDefaultTimeoutMs, players));
+    install<NowPlayingInfo>(std::make_shared<MprisNowPlayingInfo>(
+        QDBusConnection::sessionBus(), scheduler, MprisBus::kDefaultTimeoutMs, players));
     install<FileOperations>(std::make_shared<PosixFileOperations>());
     install<Trash>(std::make_shared<FreedesktopTrash>());
     // The window's event filter and the keyboard reader deliver into the hub.

@@ -1,5 +1,6 @@
 #include "platform/MprisBus.h"
 
+#include "platform/MprisNames.h"
 #include "platform/VariantValues.h"
 
 #include <QDBusArgument>
@@ -192,9 +193,19 @@ qint32 MprisBus::Player::trackNumber() const
     return number == 0 ? 1 : number;
 }
 
-MprisBus::MprisBus(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler, int timeoutMs)
-    : connection_(std::move(connection)), scheduler_(std::move(scheduler)), timeoutMs_(timeoutMs)
+MprisBus::MprisBus(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler, int timeoutMs,
+    std::shared_ptr<const MprisNames> names)
+    : connection_(std::move(connection)), scheduler_(std::move(scheduler)), timeoutMs_(timeoutMs),
+      names_(std::move(names))
 {
+}
+
+bool MprisBus::surelyEmpty() const
+{
+    if (!names_)
+        return false;
+    const std::optional<QStringList> known = names_->names();
+    return known && known->isEmpty();
 }
 
 MprisBus::Kind MprisBus::kindOf(const QString& service)
@@ -221,6 +232,10 @@ MprisBus::Kind MprisBus::kindOf(const QString& service)
 
 QStringList MprisBus::services() const
 {
+    if (names_) {
+        if (std::optional<QStringList> known = names_->names())
+            return *known;
+    }
     const QDBusMessage message = QDBusMessage::createMethodCall(
         kDBusService, QStringLiteral("/org/freedesktop/DBus"), kDBusService, QStringLiteral("ListNames"));
     const QDBusMessage reply = connection_.call(message, QDBus::Block, timeoutMs_);

@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class MprisNames;
+
 // What the MPRIS media players on a D-Bus connection publish, read with
 // bounded calls. Every call may block up to the timeout, so callers run it
 // off the main thread.
@@ -52,7 +54,9 @@ public:
     static constexpr int kDefaultTimeoutMs = 500;
     static constexpr qint64 kMaxArtBytes = 10 * 1024 * 1024;
 
-    MprisBus(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler, int timeoutMs = kDefaultTimeoutMs);
+    // With names, the players' names come from them instead of a call each time.
+    MprisBus(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler, int timeoutMs = kDefaultTimeoutMs,
+        std::shared_ptr<const MprisNames> names = nullptr);
 
     static Kind kindOf(const QString& service);
 
@@ -71,6 +75,9 @@ public:
 
     int timeoutMs() const { return timeoutMs_; }
 
+    // True when the names say no player is on the bus: players() asks no one.
+    bool surelyEmpty() const;
+
 private:
     QStringList services() const;
     Player parse(const QString& service, const QVariantMap& properties) const;
@@ -78,6 +85,7 @@ private:
     QDBusConnection connection_;
     std::shared_ptr<Scheduler> scheduler_;
     int timeoutMs_;
+    std::shared_ptr<const MprisNames> names_;
 };
 
 } // namespace platform

@@ -14,13 +14,17 @@ int relevance(const MprisBus::Player& p)
 } // namespace
 
 MprisNowPlayingInfo::MprisNowPlayingInfo(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler,
-    int timeoutMs)
-    : bus_(std::move(connection), scheduler, timeoutMs), scheduler_(std::move(scheduler))
+    int timeoutMs, std::shared_ptr<const MprisNames> names)
+    : bus_(std::move(connection), scheduler, timeoutMs, std::move(names)), scheduler_(std::move(scheduler))
 {
 }
 
 void MprisNowPlayingInfo::get(Handler handler)
 {
+    if (bus_.surelyEmpty()) {
+        scheduler_->async([handler = std::move(handler)]() { handler(std::nullopt); });
+        return;
+    }
     scheduler_->background([self = shared_from_this(), handler = std::move(handler)]() mutable {
         std::optional<Answer> answer = self->readNow();
         self->scheduler_->async([answer = std::move(answer), handler = std::move(handler)]() { handler(answer); });

@@ -11,7 +11,7 @@ namespace platform {
 class MprisNowPlayingInfo : public NowPlayingInfo, public std::enable_shared_from_this<MprisNowPlayingInfo> {
 public:
     MprisNowPlayingInfo(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler,
-        int timeoutMs = MprisBus::kDefaultTimeoutMs);
+        int timeoutMs = MprisBus::kDefaultTimeoutMs, std::shared_ptr<const MprisNames> names = nullptr);
 
     void get(Handler handler) override;
 

@@ -85,13 +85,19 @@ const MprisBus::Player* active(const QList<MprisBus::Player>& players, MprisBus:
 
 } // namespace
 
-MprisScriptHost::MprisScriptHost(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler, int timeoutMs)
-    : bus_(std::move(connection), scheduler, timeoutMs), scheduler_(std::move(scheduler))
+MprisScriptHost::MprisScriptHost(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler, int timeoutMs,
+    std::shared_ptr<const MprisNames> names)
+    : bus_(std::move(connection), scheduler, timeoutMs, std::move(names)), scheduler_(std::move(scheduler))
 {
 }
 
 void MprisScriptHost::run(const QString& source, const QString& player, Completion done)
 {
+    // With no player on the bus the probe asks no one: no worker needs to wake.
+    if (source == scripts::nowPlayingProbe() && bus_.surelyEmpty()) {
+        scheduler_->async([result = probe(), done = std::move(done)]() { done(result); });
+        return;
+    }
     scheduler_->background([self = shared_from_this(), source, player, done = std::move(done), scheduler = scheduler_]() mutable {
         ScriptResult result = self->runNow(source, player);
         scheduler->async([result = std::move(result), done = std::move(done)]() { done(result); });

@@ -13,7 +13,7 @@ namespace platform {
 class MprisScriptHost : public ScriptHost, public std::enable_shared_from_this<MprisScriptHost> {
 public:
     MprisScriptHost(QDBusConnection connection, std::shared_ptr<Scheduler> scheduler,
-        int timeoutMs = MprisBus::kDefaultTimeoutMs);
+        int timeoutMs = MprisBus::kDefaultTimeoutMs, std::shared_ptr<const MprisNames> names = nullptr);
 
     void run(const QString& source, const QString& player, Completion done) override;
 

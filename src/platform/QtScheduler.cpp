@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 
 namespace platform {
@@ -31,6 +32,30 @@ void onMainThread(std::function<void()> fn)
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
+// Polls and tickers of a quarter second or more start on a common grid of
+// the monotonic clock and then fire on the toolkit's coarse boundaries (at
+// most 5 % late), so at rest they wake the process together, a few times a
+// second, instead of once for each of them.
+int gridOf(int ms, bool repeating)
+{
+    if (!repeating || ms < 250)
+        return 0;
+    for (const int grid : {1000, 500, 250}) {
+        if (ms % grid == 0)
+            return grid;
+    }
+    return 0;
+}
+
+int firstDelay(int ms, int grid)
+{
+    if (grid == 0)
+        return ms;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+    return ms + static_cast<int>((grid - (now + ms) % grid) % grid);
+}
+
 TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
 {
     auto state = std::make_shared<TimerHandle::State>();
@@ -39,12 +64,10 @@ TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
         if (state->cancelled)
             return;
         auto* timer = new QTimer(QCoreApplication::instance());
-        // Polls and tickers of a quarter second or more fire together on the
-        // toolkit's boundaries (at most 5 % late), so at rest the process
-        // wakes a few times a second, not once for each of them.
-        timer->setTimerType(repeating && ms >= 250 ? Qt::CoarseTimer : Qt::PreciseTimer);
-        timer->setSingleShot(!repeating);
-        QObject::connect(timer, &QTimer::timeout, timer, [state, timer, repeating, task]() {
+        const int grid = gridOf(ms, repeating);
+        timer->setTimerType(repeating && ms >= 250 && grid == 0 ? Qt::CoarseTimer : Qt::PreciseTimer);
+        timer->setSingleShot(!repeating || grid != 0);
+        QObject::connect(timer, &QTimer::timeout, timer, [state, timer, ms, repeating, grid, task]() {
             if (state->cancelled) {
                 timer->deleteLater();
                 return;
@@ -52,6 +75,11 @@ TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
             if (!repeating) {
                 state->finished = true;
                 timer->deleteLater();
+            } else if (grid != 0 && timer->isSingleShot()) {
+                // On the grid now: from here the toolkit keeps it there.
+                timer->setTimerType(Qt::CoarseTimer);
+                timer->setSingleShot(false);
+                timer->start(ms);
             }
             task();
         });
@@ -70,7 +98,7 @@ TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
             timer->deleteLater();
             return;
         }
-        timer->start(ms);
+        timer->start(firstDelay(ms, grid));
     });
     return TimerHandle(state);
 }

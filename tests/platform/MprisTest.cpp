@@ -4,6 +4,7 @@
 #include "TestPlatform.h"
 
 #include "media/MediaManager.h"
+#include "platform/MprisNames.h"
 #include "platform/MprisNowPlayingInfo.h"
 #include "platform/MprisScriptHost.h"
 #include "platform/MusicScripts.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <QDBusObjectPath>
 
@@ -373,6 +375,42 @@ TEST_F(MprisTest, NowPlayingInformationOfTheMostRelevantPlayer)
     EXPECT_EQ(answer->info.value(I::kTitle), QStringLiteral("Live"));
     EXPECT_EQ(answer->info.value(I::kPlaybackRate).toDouble(), 1.5);
     EXPECT_FALSE(answer->info.contains(I::kArtworkData)) << "remote art is not fetched here";
+}
+
+TEST_F(MprisTest, NamesFollowTheBusAndAnEmptyBusIsAskedNothing)
+{
+    auto names = std::make_shared<const platform::MprisNames>(*connection);
+    auto watching = std::make_shared<MprisScriptHost>(*connection, platform::shared<platform::Scheduler>(), 300, names);
+    auto info = std::make_shared<platform::MprisNowPlayingInfo>(
+        *connection, platform::shared<platform::Scheduler>(), 300, names);
+    const auto namesAre = [&](const QStringList& expected) {
+        return QTest::qWaitFor([&] { return names->names() == expected; }, 5000);
+    };
+    ASSERT_TRUE(namesAre({}));
+    auto& scheduler = testenv::scheduler();
+    scheduler.holdBackground = true;
+    const auto probe = [&] {
+        std::optional<ScriptResult> answer;
+        watching->run(scripts::nowPlayingProbe(), {}, [&](ScriptResult r) { answer = std::move(r); });
+        scheduler.runPending();
+        scheduler.runBackground();
+        scheduler.runPending();
+        return answer.value_or(ScriptResult());
+    };
+    bool infoAnswered = false;
+    info->get([&](auto answer) { infoAnswered = !answer; });
+    scheduler.runPending();
+    EXPECT_TRUE(infoAnswered);
+    expectItems(probe(), {"", "", "stopped", 0, 0, false, ""});
+    EXPECT_EQ(scheduler.heldBackgroundCount(), 0) << "no worker asked the bus";
+
+    auto mpv = player(QStringLiteral("mpv"), QStringLiteral("Playing"), QStringLiteral("Song"));
+    ASSERT_TRUE(namesAre({mpv->service()}));
+    expectItems(probe(), {"Song", "Artist", "playing", 0, 100, true, "Music"});
+    mpv.reset();
+    ASSERT_TRUE(namesAre({}));
+    expectItems(probe(), {"", "", "stopped", 0, 0, false, ""});
+    scheduler.holdBackground = false;
 }
 
 TEST_F(MprisTest, ServiceShowsAndControlsARealPlayer)

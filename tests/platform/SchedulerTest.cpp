@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 TEST(FakeScheduler, RunsInDueOrderAndFifoAtEqualTimes)
@@ -126,4 +129,24 @@ TEST(QtScheduler, CancellingAOneShotThatAlreadyRanIsHarmless)
     handle.cancel();
     QTest::qWait(10);
     EXPECT_FALSE(handle.isActive());
+}
+
+TEST(QtScheduler, PollsStartedApartWakeTogether)
+{
+    // Each poll of its own would wake the process once more: at rest they share the wake-ups.
+    platform::QtScheduler s;
+    using Clock = std::chrono::steady_clock;
+    QList<Clock::time_point> half, whole;
+    platform::TimerHandle a = s.every(0.5, [&] { half << Clock::now(); });
+    QTest::qWait(130);
+    platform::TimerHandle b = s.every(1.0, [&] { whole << Clock::now(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whole.size() >= 2; }, 6000));
+    a.cancel();
+    b.cancel();
+    for (const Clock::time_point& wake : whole) {
+        const bool shared = std::any_of(half.begin(), half.end(), [&](Clock::time_point other) {
+            return std::chrono::abs(other - wake) < std::chrono::milliseconds(3);
+        });
+        EXPECT_TRUE(shared) << "the one-second poll woke on its own";
+    }
 }
