@@ -2,7 +2,8 @@
 # by the command-line tools (khal and todoman when they are installed, else
 # the same items as files): a weekly meeting, an all-day event and an event
 # with a place, notes and a link today; to-dos overdue, due later, undated and
-# one done. The left ear opens the tab.
+# one done. The left ear opens the tab: the month, days with and without
+# events, the reminders, both cards, and the access prompt.
 cal="$XDG_DATA_HOME/calendars"
 rm -rf "$cal" "$work/tools"
 mkdir -p "$cal/home" "$cal/tasks" "$work/tools"
@@ -69,12 +70,20 @@ day_x() { echo $((256 + 306 + ($1 % 7) * 2971 / 100)); }
 day_y() { echo $((77 + 12 + ($1 / 7) * 32)); }
 first_blanks=$(date -d "$(date +%Y-%m-01)" +%w)
 
-start_app '{"kLeftNotchAction": {"text": "Calendar"}, "enableHotZones": {"bool": true}}'
-xdotool mousemove 60 600
-sleep 0.5
-xdotool mousemove 640 20
-sleep 0.6
-xdotool mousemove 700 300
+# Starts the panel and opens the tab from the left ear.
+open_calendar() {
+    start_app '{"kLeftNotchAction": {"text": "Calendar"}, "enableHotZones": {"bool": true}}'
+    # On a busy machine the window may take longer than the start allows.
+    timeout 30 xdotool search --sync --onlyvisible --class zorim >/dev/null 2>&1 || true
+    sleep 1
+    xdotool mousemove 60 600
+    sleep 0.5
+    xdotool mousemove 640 20
+    sleep 0.6
+    xdotool mousemove 700 300
+}
+
+open_calendar
 shot calendar-01-month-today
 # The same weekday next week: the weekly meeting again, nothing else.
 place=$((first_blanks + 10#$(date +%d) - 1 + 7))
@@ -96,5 +105,31 @@ xdotool mousemove 560 60 click 1
 xdotool mousemove 954 38 click 1
 xdotool mousemove 700 300
 shot calendar-05-next-month
+# A day of the next month off the weekly meeting's weekday: nothing that day.
+next_blanks=$(date -d "$(date -d "$(date +%Y-%m-01) +1 month" +%Y-%m-%d)" +%w)
+place=$next_blanks
+[ "$next_blanks" -eq 1 ] && place=2
+xdotool mousemove "$(day_x $place)" "$(day_y $place)" click 1
+xdotool mousemove 700 300
+shot calendar-06-empty-day
+# The overdue to-do's card: its due time, notes and priority.
+xdotool mousemove 875 64 click 1
+xdotool mousemove 835 122 click 1
+shot calendar-07-reminder-card
+xdotool mousemove 560 60 click 1
 stop_app
-unset -f khal todo 2>/dev/null || true
+
+# No calendars folder to read (a plain file in its place, since permissions
+# do not stop root): the access prompt, then access once the folder is back
+# and the prompt's button is clicked.
+mv "$cal" "$cal.away"
+: > "$cal"
+open_calendar
+shot calendar-08-access-required
+rm "$cal"
+mv "$cal.away" "$cal"
+xdotool mousemove 758 145 click 1
+xdotool mousemove 700 300
+shot calendar-09-access-granted
+stop_app
+unset -f khal todo open_calendar 2>/dev/null || true

@@ -195,7 +195,6 @@ SymbolTable::SymbolTable()
     icon({"note.text"}, "legacy/accessories-text-editor-symbolic.svg");
     icon({"text.alignleft"}, "actions/format-justify-left-symbolic.svg");
     icon({"arrow.down.doc.fill"}, "places/folder-download-symbolic.svg");
-    icon({"link"}, "actions/insert-link-symbolic.svg");
     icon({"arrow.up.right.square"}, "actions/go-jump-symbolic.svg");
     icon({"arrow.up.left.and.arrow.down.right"}, "actions/view-fullscreen-symbolic.svg");
     icon({"arrow.down.right.and.arrow.up.left"}, "actions/view-restore-symbolic.svg");
@@ -276,6 +275,17 @@ SymbolTable::SymbolTable()
         p->drawEllipse(QRectF(at(b, 0.12, 0.12), at(b, 0.66, 0.66)));
         strokePolyline(p, b, {{0.6, 0.6}, {0.88, 0.88}});
     }));
+    // Two chain links across the diagonal; the theme's own link icon reads as an arrow.
+    glyph({"link"}, [](QPainter* p, const QRectF& b, qreal line) {
+        p->save();
+        p->setBrush(Qt::NoBrush);
+        p->translate(b.center());
+        p->rotate(-45);
+        const qreal w = b.width() * 0.52, h = b.height() * 0.3 - line / 2;
+        p->drawRoundedRect(QRectF(-w * 0.92, -h / 2, w, h), h / 2, h / 2);
+        p->drawRoundedRect(QRectF(-w * 0.08, -h / 2, w, h), h / 2, h / 2);
+        p->restore();
+    });
     glyph({"checkmark.circle"}, ringWith([](QPainter* p, const QRectF& b) { checkmark(p, b); }));
     glyph({"arrow.down.circle"}, ringWith([](QPainter* p, const QRectF& b) {
         strokePolyline(p, b, {{0.5, 0.12}, {0.5, 0.85}});
