@@ -2,6 +2,7 @@
 
 #include "box/BoxListing.h"
 #include "box/BoxNames.h"
+#include "box/PasteboardPoll.h"
 #include "platform/Defaults.h"
 #include "platform/FileOperations.h"
 #include "platform/ImageCodec.h"
@@ -88,7 +89,7 @@ BoxManager::BoxManager()
 
 BoxManager::~BoxManager()
 {
-    timer_.cancel();
+    poll_.reset();
     cleanupTimer_.cancel();
 }
 
@@ -146,9 +147,9 @@ void BoxManager::publish(QList<BoxItem> items)
 
 void BoxManager::startClipboardMonitor()
 {
-    timer_ = scheduler().every(kPollInterval, [self = QPointer<BoxManager>(this)] {
-        if (self)
-            self->checkClipboard();
+    poll_ = std::make_unique<PasteboardPoll>(platform::shared<platform::Pasteboard>(), kPollInterval, [this] {
+        checkClipboard();
+        return platform::get<platform::Pasteboard>().changeCount() == lastChangeCount_;
     });
 }
 

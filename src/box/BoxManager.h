@@ -9,8 +9,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
+class PasteboardPoll;
 namespace platform {
 class FileOperations;
 class UndoManager;
@@ -80,7 +82,7 @@ private:
     QString clipboardContent_ = kWaitingForCopy;
     QList<BoxItem> droppedFiles_;
     bool isEditingClipboard_ = false;
-    platform::TimerHandle timer_;
+    std::unique_ptr<PasteboardPoll> poll_;
     platform::TimerHandle cleanupTimer_;
     int lastChangeCount_ = 0;
     struct PendingImage {

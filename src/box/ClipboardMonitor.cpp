@@ -1,5 +1,6 @@
 #include "box/ClipboardMonitor.h"
 
+#include "box/PasteboardPoll.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 
@@ -9,17 +10,15 @@ ClipboardMonitor::ClipboardMonitor() : pasteboard_(platform::shared<platform::Pa
     startMonitoring();
 }
 
-ClipboardMonitor::~ClipboardMonitor()
-{
-    if (timer_)
-        timer_->cancel();
-}
+ClipboardMonitor::~ClipboardMonitor() = default;
 
 void ClipboardMonitor::startMonitoring()
 {
-    if (timer_)
-        timer_->cancel();
-    timer_ = platform::get<platform::Scheduler>().every(0.5, [this] { checkForChanges(); });
+    poll_.reset();
+    poll_ = std::make_unique<PasteboardPoll>(pasteboard_, 0.5, [this] {
+        checkForChanges();
+        return true;
+    });
 }
 
 void ClipboardMonitor::checkForChanges()

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "platform/Scheduler.h"
-
 #include <QObject>
 
 #include <memory>
-#include <optional>
 
+class PasteboardPoll;
 namespace platform {
 class Pasteboard;
 }
@@ -28,7 +26,7 @@ Q_SIGNALS:
 private:
     void checkForChanges();
 
-    std::optional<platform::TimerHandle> timer_;
+    std::unique_ptr<PasteboardPoll> poll_;
     std::shared_ptr<platform::Pasteboard> pasteboard_;
     int lastChangeCount_ = 0;
 };

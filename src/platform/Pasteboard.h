@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace platform {
@@ -37,6 +39,18 @@ public:
     virtual void writeString(const QString& text) = 0;
     // As file references only (no plain-text form), so file managers paste the files.
     virtual void writeFileUrls(const QList<QUrl>& urls) = 0;
+
+    // Observers hear, on the main thread, each rise of the change count and
+    // each end of a read, so a poll may sleep while the pasteboard is still.
+    int observe(std::function<void()> observer);
+    void unobserve(int id);
+
+protected:
+    void notifyObservers();
+
+private:
+    std::map<int, std::function<void()>> observers_;
+    int nextObserver_ = 0;
 };
 
 } // namespace platform

@@ -29,8 +29,10 @@ QtPasteboard::QtPasteboard(QObject* parent) : QObject(parent)
     if (auto* clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
             // An owner that quits empties the clipboard; that is no copy.
-            if (mode == QClipboard::Clipboard && holdsSomething())
+            if (mode == QClipboard::Clipboard && holdsSomething()) {
                 ++changeCount_;
+                notifyObservers();
+            }
         });
     }
 }

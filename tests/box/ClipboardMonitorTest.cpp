@@ -34,3 +34,20 @@ TEST(ClipboardMonitor, LaunchContentIsSeenAndEachPollSignalsAtMostOnce)
     testenv::scheduler().advance(2.0);
     EXPECT_EQ(spy.count(), 3) << "an owner that quits copied nothing";
 }
+
+TEST(ClipboardMonitor, AtRestThePollSleepsAndACopyIsSeenOnItsTick)
+{
+    ClipboardMonitor monitor;
+    QSignalSpy spy(&monitor, &ClipboardMonitor::onCopy);
+    testenv::scheduler().advance(0.5);
+    EXPECT_EQ(testenv::scheduler().pendingCount(), 0) << "nothing wakes while the clipboard is still";
+
+    testenv::scheduler().advance(1.7);
+    testenv::pasteboard().copyText(QStringLiteral("later"));
+    testenv::scheduler().advance(0.29);
+    EXPECT_EQ(spy.count(), 0) << "the copy waits for the tick on the half-second grid";
+    testenv::scheduler().advance(0.01);
+    EXPECT_EQ(spy.count(), 1);
+    testenv::scheduler().advance(0.5);
+    EXPECT_EQ(testenv::scheduler().pendingCount(), 0);
+}

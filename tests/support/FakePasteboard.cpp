@@ -7,8 +7,10 @@ void FakePasteboard::replace(const QString& format)
     urls_.clear();
     concealed_ = false;
     reading_ = false;
-    if (!format.isEmpty())
+    if (!format.isEmpty()) {
         ++changeCount_;
+        notifyObservers();
+    }
 }
 
 void FakePasteboard::writeString(const QString& text)
@@ -59,4 +61,5 @@ void FakePasteboard::answer(const QString& text)
 {
     text_ = text;
     reading_ = false;
+    notifyObservers();
 }
