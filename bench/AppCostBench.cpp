@@ -82,10 +82,10 @@ void BM_AppTenSeconds(benchmark::State& state)
         QDir(home.path()).mkpath(QStringLiteral(".config/zorim"));
         QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (scenario == playerOnX) {
-            // The left ear opens the player while music plays.
+            // The left ear (the hot zones on) opens the player while music plays.
             QFile prefs(home.path() + QStringLiteral("/.config/zorim/defaults.json"));
             prefs.open(QIODevice::WriteOnly);
-            prefs.write(R"json({"kLeftNotchAction": {"text": "Smart (Player/Mirror)"}})json");
+            prefs.write(R"json({"kLeftNotchAction": {"text": "Smart (Player/Mirror)"}, "enableHotZones": {"bool": true}})json");
         }
         QProcessEnvironment env = display ? display->environment() : QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
@@ -107,6 +107,7 @@ void BM_AppTenSeconds(benchmark::State& state)
             return;
         }
         if (scenario == playerOnX) {
+            wait(2); // the first polls find the player playing
             // The pointer rests on the left ear: 640-point screen, 1000-point window centred on it.
             QProcess pointer;
             pointer.setProcessEnvironment(env);
