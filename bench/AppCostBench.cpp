@@ -95,6 +95,13 @@ void BM_AppTenSeconds(benchmark::State& state)
                  std::pair{"XDG_RUNTIME_DIR", ""}})
             env.insert(QString::fromLatin1(name), home.path() + QString::fromLatin1(folder));
 
+        // A desktop's compositor: without one the window's shape is the drawn
+        // outline, and the invisible ears beside it take no pointer.
+        QProcess compositor;
+        if (scenario == playerOnX) {
+            compositor.setProcessEnvironment(env);
+            compositor.start(QStringLiteral("xcompmgr"));
+        }
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
@@ -125,10 +132,14 @@ void BM_AppTenSeconds(benchmark::State& state)
         state.counters["wakeups_per_s"] = static_cast<double>(after.wakeUps - before.wakeUps) / seconds;
         state.counters["cpu_percent_of_core"] = 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds;
 
-        app.terminate();
-        if (!app.waitForFinished(5000)) {
-            app.kill();
-            app.waitForFinished(5000);
+        for (QProcess* process : {&app, &compositor}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
         }
     }
     switch (scenario) {
