@@ -118,10 +118,10 @@ std::vector<Text::Line> Text::breakLines(qreal width) const
     const bool wraps = lineLimit_ != 1 && wrapWidth_;
     if (!wraps) {
         const QString single = oneLine(text_);
-        const qreal natural = advance(fm, single);
+        const qreal natural = lineAdvance(fm, single);
         if (natural > width + 0.5) {
             const QString elided = fm.elidedText(single, Qt::ElideRight, width);
-            out.push_back({elided, advance(fm, elided)});
+            out.push_back({elided, lineAdvance(fm, elided)});
         } else {
             out.push_back({single, natural});
         }
@@ -145,12 +145,12 @@ std::vector<Text::Line> Text::breakLines(qreal width) const
         const bool last = lineLimit_ > 0 && static_cast<int>(out.size()) + 1 == lineLimit_;
         if (last && line.textStart() + line.textLength() < laid.size()) {
             part = fm.elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, limit);
-            out.push_back({part, advance(fm, part)});
+            out.push_back({part, lineAdvance(fm, part)});
             break;
         }
         while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
             part.chop(1);
-        out.push_back({part, advance(fm, part)});
+        out.push_back({part, lineAdvance(fm, part)});
         if (last)
             break;
     }
@@ -178,7 +178,7 @@ std::optional<qreal> Text::digitCell(const QFontMetricsF& fm) const
     return digitCell_;
 }
 
-qreal Text::advance(const QFontMetricsF& fm, const QString& line) const
+qreal Text::lineAdvance(const QFontMetricsF& fm, const QString& line) const
 {
     const std::optional<qreal> digit = digitCell(fm);
     if (!digit)

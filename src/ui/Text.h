@@ -56,7 +56,7 @@ private:
     std::vector<Line> breakLines(qreal width) const;
     // The width of a digit's cell, when the font asks for one and its digits differ.
     std::optional<qreal> digitCell(const QFontMetricsF& fm) const;
-    qreal advance(const QFontMetricsF& fm, const QString& line) const;
+    qreal lineAdvance(const QFontMetricsF& fm, const QString& line) const;
     void drawLine(QPainter* painter, const QFontMetricsF& fm, QPointF origin, const QString& line) const;
     void changed();
 
