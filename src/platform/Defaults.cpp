@@ -207,6 +207,15 @@ QStringList Defaults::keys() const
     return values_.keys();
 }
 
+void Defaults::takeExternal(const QString& key, const QVariant& value)
+{
+    if (value.isValid())
+        values_.insert(key, value);
+    else
+        values_.remove(key);
+    Q_EMIT valueChanged(key);
+}
+
 void Defaults::didChange(const QString&) {}
 
 } // namespace platform

@@ -59,6 +59,9 @@ protected:
     virtual void didChange(const QString& key);
     const QHash<QString, QVariant>& values() const { return values_; }
     void replaceAll(QHash<QString, QVariant> values) { values_ = std::move(values); }
+    // Takes a value that someone else stored (an invalid one removes the
+    // key): announced like a write, but not written back.
+    void takeExternal(const QString& key, const QVariant& value);
 
 private:
     QHash<QString, QVariant> values_;

@@ -19,6 +19,7 @@ namespace platform {
 namespace {
 
 using posix::parentOf;
+using posix::renameNoReplace;
 
 constexpr int kMaxChoices = 10000;
 constexpr qsizetype kMaxNameBytes = 255;
@@ -117,20 +118,6 @@ QByteArray choice(const QByteArray& name, int n)
         base.truncate(cut);
     }
     return base + tail;
-}
-
-// Renames without ever replacing what is at the target; 0 or an errno.
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // File systems without the flag.
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 } // namespace

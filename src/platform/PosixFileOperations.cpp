@@ -25,6 +25,7 @@ namespace platform {
 namespace {
 
 using posix::child;
+using posix::kindOf;
 using posix::parentOf;
 using posix::removeTree;
 using posix::writeAll;
@@ -95,17 +96,6 @@ int copyContents(int in, int out)
         if (!writeAll(out, buffer, n))
             return errno;
     }
-}
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a pipe");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    return QStringLiteral("something else");
 }
 
 FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& created)

@@ -1,9 +1,12 @@
 #include "platform/PosixPaths.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +63,102 @@ void removeTree(const QByteArray& path)
     } else {
         ::unlink(path.constData());
     }
+}
+
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without the flag.
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("not a regular file");
+}
+
+namespace {
+QString reasonOf(int code)
+{
+    return QString::fromStdString(std::generic_category().message(code));
+}
+} // namespace
+
+SmallFile readSmallFile(const QByteArray& path, qint64 maxBytes)
+{
+    SmallFile file;
+    // Without blocking: a pipe with no writer would hold the open for ever.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int code = errno;
+        file.status = code == ENOENT ? SmallFile::Status::missing : SmallFile::Status::failed;
+        file.reason = reasonOf(code);
+        return file;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        file.status = SmallFile::Status::failed;
+        file.reason = reasonOf(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        file.status = SmallFile::Status::notRegular;
+        file.reason = kindOf(st.st_mode);
+    } else if (st.st_size > maxBytes) {
+        file.status = SmallFile::Status::tooLarge;
+    } else {
+        file.status = SmallFile::Status::ok;
+        // The size is a hint only: the file may grow while it is read.
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                file.status = SmallFile::Status::failed;
+                file.reason = reasonOf(errno);
+                break;
+            }
+            if (file.data.size() + n > maxBytes) {
+                file.status = SmallFile::Status::tooLarge;
+                break;
+            }
+            file.data.append(buffer, n);
+        }
+    }
+    if (file.status == SmallFile::Status::tooLarge) {
+        file.data.clear();
+        file.reason = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+    }
+    ::close(fd);
+    return file;
+}
+
+std::optional<QByteArray> moveAside(const QByteArray& path)
+{
+    for (int n = 1; n <= 1000; ++n) {
+        const QByteArray aside = path + ".corrupt" + (n == 1 ? QByteArray() : '-' + QByteArray::number(n));
+        const int code = renameNoReplace(path, aside);
+        if (code == 0)
+            return aside;
+        if (code != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace platform::posix

@@ -1,12 +1,14 @@
 #include "platform/XdgAutostart.h"
 
+#include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PosixPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 
 namespace platform {
 
@@ -55,17 +57,42 @@ QString XdgAutostart::execValue(const QString& program)
     return value;
 }
 
+std::optional<QByteArray> XdgAutostart::readEntry() const
+{
+    using Status = posix::SmallFile::Status;
+    const QString path = entryPath();
+    const posix::SmallFile file = posix::readSmallFile(QFile::encodeName(path), kMaxEntryBytes);
+    switch (file.status) {
+    case Status::ok:
+        return file.data;
+    case Status::missing:
+        return std::nullopt;
+    case Status::failed:
+        log(QStringLiteral("Autostart: Could not read %1 (%2)").arg(path, file.reason));
+        return std::nullopt;
+    case Status::notRegular:
+    case Status::tooLarge:
+        break;
+    }
+    // Not an entry any session would start; kept, but out of the way.
+    const QString reason = file.status == Status::notRegular ? file.reason + QStringLiteral(", not a file") : file.reason;
+    if (const std::optional<QByteArray> aside = posix::moveAside(QFile::encodeName(path)))
+        log(QStringLiteral("Autostart: Could not read %1 (%2); moved it aside to %3").arg(path, reason, QFile::decodeName(*aside)));
+    else
+        log(QStringLiteral("Autostart: Could not read %1 (%2) nor move it aside").arg(path, reason));
+    return std::nullopt;
+}
+
 LoginItems::Status XdgAutostart::status() const
 {
     if (executable().isEmpty())
         return Status::notFound;
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::optional<QByteArray> entry = readEntry();
+    if (!entry)
         return Status::notRegistered;
     bool inEntryGroup = false;
-    QTextStream stream(&file);
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
+    for (const QByteArray& raw : entry->split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inEntryGroup = line == QLatin1String("[Desktop Entry]");
             continue;
@@ -92,6 +119,9 @@ std::optional<QString> XdgAutostart::registerApp()
         return QStringLiteral("The application's executable could not be found.");
     const QString path = entryPath();
     const QString folder = QFileInfo(path).absolutePath();
+    // What stands in the entry's place is looked at first: the new entry must
+    // not be written through a link into a device.
+    readEntry();
     if (!QDir().mkpath(folder))
         return QStringLiteral("Could not create the folder %1.").arg(folder);
     QSaveFile file(path);

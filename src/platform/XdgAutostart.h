@@ -21,8 +21,14 @@ public:
     // the Desktop Entry rules require.
     static QString execValue(const QString& program);
 
+    // Larger entries are not read.
+    static constexpr qint64 kMaxEntryBytes = 1 << 20;
+
 private:
     QString executable() const;
+    // The entry's bytes when it is a regular file of modest size; anything
+    // else in its place is moved aside with a log line.
+    std::optional<QByteArray> readEntry() const;
 
     QString folder_;
     QString executable_;

@@ -1,5 +1,7 @@
+#include "HostileFiles.h"
 #include "TestPlatform.h"
 
+#include "platform/PosixPaths.h"
 #include "platform/XdgAutostart.h"
 
 #include <QFile>
@@ -78,4 +80,39 @@ TEST(XdgAutostart, DefaultFolderFollowsXdgConfigHome)
     platform::XdgAutostart items;
     EXPECT_EQ(items.entryPath(), config + "/autostart/zorim.desktop");
     qputenv("XDG_CONFIG_HOME", previous);
+}
+
+TEST(XdgAutostart, OnlyARegularEntryIsReadAndAnythingElseIsMovedAside)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("autostart"));
+    const QByteArray entry = QFile::encodeName(dir + "/zorim.desktop");
+    platform::XdgAutostart items(dir, QStringLiteral("/usr/bin/zorim"));
+    for (const HostileFile& hostile : hostileFiles()) {
+        SCOPED_TRACE(hostile.what);
+        platform::posix::removeTree(entry);
+        platform::posix::removeTree(entry + ".corrupt");
+        ASSERT_TRUE(hostile.make(entry));
+        testenv::clearLog();
+        Status status = Status::enabled;
+        EXPECT_FALSE(blockedOnPipe(entry, [&] { status = items.status(); }));
+        EXPECT_EQ(status, Status::notRegistered);
+        ASSERT_EQ(testenv::logLines().size(), 1);
+        EXPECT_TRUE(testenv::logLines().first().startsWith("Autostart: Could not read " + dir + "/zorim.desktop"));
+        EXPECT_EQ(typeOf(entry + ".corrupt"), hostile.type);
+
+        ASSERT_EQ(items.registerApp(), std::nullopt);
+        EXPECT_EQ(items.status(), Status::enabled);
+        EXPECT_EQ(typeOf(entry), mode_t(S_IFREG));
+    }
+    EXPECT_EQ(typeOf("/dev/zero"), mode_t(S_IFCHR)) << "nothing was written through the link";
+}
+
+TEST(XdgAutostart, AFolderThatCannotBeReadIsReported)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("autostart")) + "/autostart";
+    ASSERT_EQ(::symlink("autostart", QFile::encodeName(dir).constData()), 0);
+    platform::XdgAutostart items(dir, QStringLiteral("/usr/bin/zorim"));
+    EXPECT_EQ(items.status(), Status::notRegistered);
+    EXPECT_EQ(testenv::logLines(),
+        QStringList{"Autostart: Could not read " + dir + "/zorim.desktop (Too many levels of symbolic links)"});
 }

@@ -1,3 +1,4 @@
+#include "HelperRoles.h"
 #include "TestPlatform.h"
 
 #include <QApplication>
@@ -28,6 +29,10 @@ int main(int argc, char** argv)
     QFile::setPermissions(QString::fromUtf8(root + "/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QApplication app(argc, argv);
+    // Started as a second process by a test of its own.
+    testenv::installFakes();
+    if (const int code = testenv::runHelperRole(argc, argv); code >= 0)
+        return code;
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatform);
     testenv::installFakes();
