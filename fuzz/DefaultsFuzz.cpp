@@ -4,6 +4,7 @@
 // entry may be lost or change its reading.
 #include "platform/JsonDefaults.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cmath>
@@ -11,6 +12,15 @@
 #include <cstdlib>
 
 namespace {
+
+// Qt compares numbers by how they are stored: an integer of the file beyond
+// 2^53 and the double it reads as differ, though a reader gets the same value.
+bool sameScalar(const QJsonValue& was, const QJsonValue& now)
+{
+    if (was.isDouble() && now.isDouble())
+        return was.toDouble() == now.toDouble();
+    return was == now;
+}
 
 bool sameEntry(const QJsonValue& read, const QJsonObject& written)
 {
@@ -26,7 +36,18 @@ bool sameEntry(const QJsonValue& read, const QJsonObject& written)
     // as values.
     if (tag == QLatin1String("data"))
         return true;
-    return was == now;
+    if (tag == QLatin1String("list")) {
+        const QJsonArray a = was.toArray();
+        const QJsonArray b = now.toArray();
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!sameScalar(a[i], b[i]))
+                return false;
+        }
+        return true;
+    }
+    return sameScalar(was, now);
 }
 
 } // namespace
