@@ -23,10 +23,11 @@ using namespace recurrence;
 
 // Bounds within one query: occurrences of one series.
 constexpr int kMaxSeriesOccurrences = 2000;
-// Bounds on reading one file: steps for turning COUNT into an end, in all and
-// per rule, and the lines (or listed values) of one component handed to libical.
-constexpr qint64 kParseSteps = 1000000;
-constexpr qint64 kCountSteps = 100000;
+// Bounds on reading one file: steps for checking rules and turning COUNT into
+// an end, in all and per rule, and the lines (or listed values) of one
+// component handed to libical.
+constexpr qint64 kParseSteps = 200000;
+constexpr qint64 kCountSteps = 50000;
 constexpr int kMaxComponentWeight = 20000;
 constexpr int kMaxComponentDepth = 16;
 constexpr int kMaxWarnings = 20;
@@ -361,6 +362,7 @@ struct IcalItemFile::Series {
         QByteArray text;    // without UNTIL and COUNT
         icaltimetype until; // in the series' wall clock; COUNT turned into the last occurrence
         bool subDaily = false;
+        qint64 setupSteps = kIteratorSteps; // what making its iterator costs
     };
     QList<Rule> rules;
     struct Extra {
@@ -484,7 +486,7 @@ public:
             warnings_.append(QStringLiteral("%1 more problems").arg(warningCount_ - kMaxWarnings));
     }
 
-    qint64 countSteps = kParseSteps; // what is left for turning COUNT into an end
+    qint64 steps = kParseSteps; // what is left for checking rules and turning COUNT into an end
 
     // Events of one file mostly share a handful of rules; they share the text too.
     QByteArray shared(const QByteArray& text)
@@ -589,6 +591,12 @@ Length lengthOf(Reader& reader, icalcomponent* component, const Reader::Time& st
     return length;
 }
 
+// Making an iterator that libical then refuses costs it a search through
+// centuries; a yearly rule that first matches decades after its start, a
+// search through those years at every query.
+constexpr qint64 kRefusedIteratorSteps = 50000;
+constexpr int kMaxYearsToFirst = 40;
+
 // The repeat rules of a master event, checked and stored compactly.
 void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& series)
 {
@@ -596,10 +604,19 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
          p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = icalproperty_get_rrule(p);
         IcalItemFile::Series::Rule kept;
-        kept.text = isExpandable(rule, series.start) ? ruleText(rule) : QByteArray();
+        kept.text = isExpandable(rule, series.start) && reader.steps > 0 ? ruleText(rule) : QByteArray();
         if (!kept.text.isEmpty()) {
-            icalrecurrencetype bare = icalrecurrencetype_from_string(kept.text.constData());
-            if (icalrecur_iterator* probe = icalrecur_iterator_new(bare, series.start))
+            const icalrecurrencetype bare = icalrecurrencetype_from_string(kept.text.constData());
+            icalrecur_iterator* probe = icalrecur_iterator_new(bare, series.start);
+            reader.steps -= probe ? kIteratorSteps : kRefusedIteratorSteps;
+            if (probe && rule.freq == ICAL_YEARLY_RECURRENCE) {
+                const icaltimetype first = icalrecur_iterator_next(probe);
+                const int years = icaltime_is_null_time(first) ? kMaxYearsToFirst + 1 : first.year - series.start.year;
+                if (years > kMaxYearsToFirst)
+                    kept.text.clear();
+                kept.setupSteps += std::max(years, 0) * kStepsPerYearSearched;
+            }
+            if (probe)
                 icalrecur_iterator_free(probe);
             else
                 kept.text.clear();
@@ -617,16 +634,17 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
             icalrecurrencetype open = rule;
             open.count = 0;
             open.until = icaltime_null_time();
-            qint64 steps = std::min(kCountSteps, reader.countSteps);
+            qint64 steps = std::min(kCountSteps, reader.steps);
             const qint64 before = steps;
             int found = 0;
             icaltimetype last = series.start;
             const icaltimetype never = fromSeconds(daysFromCivil(9999, 12, 31) * kDay, series.start.is_date);
-            const WalkEnd ended = walk(open, series.start, std::nullopt, never, steps, [&](const icaltimetype& next) {
+            const WalkEnd ended = walk(open, series.start, std::nullopt, never, kept.setupSteps, steps,
+                [&](const icaltimetype& next) {
                     last = next;
                     return ++found < rule.count;
                 });
-            reader.countSteps -= before - steps;
+            reader.steps -= before - steps;
             if (ended == WalkEnd::outOfSteps)
                 reader.warn(QStringLiteral("repeat rule of \"%1\" cut short after %2 occurrences")
                                 .arg(series.fields.title).arg(found));
@@ -634,9 +652,8 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
         } else if (!isNull(rule.until)) {
             kept.until = rule.until;
             // UNTIL in UTC is compared with the series' own wall clock.
-            if (icaltime_is_utc(rule.until) && !series.allDay) {
+            if (icaltime_is_utc(rule.until) && !series.allDay)
                 kept.until = wallOf(QDateTime::fromSecsSinceEpoch(secondsOf(rule.until), Qt::UTC), series.zone, false);
-            }
             kept.until.zone = nullptr;
         }
         series.rules.append(kept);
@@ -995,8 +1012,8 @@ void IcalItemFile::appendRepeatingEvents(const QDateTime& start, const QDateTime
             // Below daily frequency a later grid point can stand in for the start;
             // above it, the start decides the days, so the iterator only jumps ahead.
             const WalkEnd ended = kept.subDaily
-                ? walk(rule, point, std::nullopt, wallTo, steps, visit)
-                : walk(rule, series.start, late ? std::optional(point) : std::nullopt, wallTo, steps, visit);
+                ? walk(rule, point, std::nullopt, wallTo, kept.setupSteps, steps, visit)
+                : walk(rule, series.start, late ? std::optional(point) : std::nullopt, wallTo, kept.setupSteps, steps, visit);
             if (ended == WalkEnd::outOfSteps)
                 cutShort = true;
         }

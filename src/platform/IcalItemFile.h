@@ -30,13 +30,13 @@ public:
     // What one query may still spend, shared by the files it reads. A step is
     // one answer of the recurrence iterator or one period it searches through.
     struct QueryBudget {
-        qint64 steps = 2000000;
+        qint64 steps = 1000000;
         int occurrences = 20000;
         bool outOfSteps = false; // some repeating events were cut short
         bool full = false;       // some events were left out
     };
     // The most one file spends of a query's steps.
-    static constexpr qint64 fileSteps = 200000;
+    static constexpr qint64 fileSteps = 50000;
 
     // fallbackId names items that carry no UID.
     static Parsed parse(const QByteArray& bytes, const QString& fallbackId);

@@ -22,17 +22,30 @@ bool hasParts(const short (&parts)[N])
     return parts[0] != ICAL_RECURRENCE_ARRAY_MAX;
 }
 
-// libical searches a monthly rule whose days exist in none of the months it
-// visits up to its last year, whatever UNTIL says.
-bool monthlyDaysExist(const icalrecurrencetype& rule, int startMonth)
+// libical searches a rule whose days of the month exist in none of the months
+// it visits up to its last year, whatever UNTIL says: a monthly rule in every
+// next() call, a yearly one (whose month is the start's unless it names one)
+// in the making of its iterator.
+bool monthDaysExist(const icalrecurrencetype& rule, int startMonth)
 {
-    if (rule.freq != ICAL_MONTHLY_RECURRENCE || !hasParts(rule.by_month_day))
+    if (!hasParts(rule.by_month_day))
         return true;
     bool visited[13] = {};
-    const int interval = std::max<int>(rule.interval, 1);
-    for (int k = 0; k < 12; ++k)
-        visited[(startMonth - 1 + k * interval) % 12 + 1] = true;
-    if (hasParts(rule.by_month)) {
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE) {
+        const int interval = std::max<int>(rule.interval, 1);
+        for (int k = 0; k < 12; ++k)
+            visited[(startMonth - 1 + k * interval) % 12 + 1] = true;
+    } else if (rule.freq == ICAL_YEARLY_RECURRENCE && !hasParts(rule.by_day) && !hasParts(rule.by_week_no)
+        && !hasParts(rule.by_year_day)) {
+        visited[std::clamp(startMonth, 1, 12)] = !hasParts(rule.by_month);
+        for (int i = 0; i < partCount(rule.by_month); ++i) {
+            if (rule.by_month[i] >= 1 && rule.by_month[i] <= 12)
+                visited[rule.by_month[i]] = true;
+        }
+    } else {
+        return true;
+    }
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE && hasParts(rule.by_month)) {
         bool listed[13] = {};
         for (int i = 0; i < partCount(rule.by_month); ++i) {
             if (rule.by_month[i] >= 1 && rule.by_month[i] <= 12)
@@ -125,6 +138,11 @@ bool isExpandable(const icalrecurrencetype& rule, const icaltimetype& start)
     const auto freq = rule.freq;
     if (freq == ICAL_NO_RECURRENCE || rule.rscale)
         return false;
+    // libical counts days before the Gregorian calendar's first year the
+    // Julian way, unlike the rest of the system, and slows a hundredfold
+    // on some rules that start in year 1.
+    if (start.year < 1583)
+        return false;
     if (start.is_date
         && (isSubDaily(freq) || hasParts(rule.by_hour) || hasParts(rule.by_minute) || hasParts(rule.by_second)))
         return false;
@@ -147,7 +165,7 @@ bool isExpandable(const icalrecurrencetype& rule, const icaltimetype& start)
         if (hasParts(rule.by_day) && freq == ICAL_SECONDLY_RECURRENCE)
             return false;
     }
-    return monthlyDaysExist(rule, start.month);
+    return monthDaysExist(rule, start.month);
 }
 
 bool isYearlyObservance(const icalrecurrencetype& rule)

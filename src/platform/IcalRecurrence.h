@@ -44,16 +44,23 @@ QByteArray ruleText(icalrecurrencetype rule);
 // point on are the same as those of the whole rule.
 icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& want);
 
-// What the iterator's search costs: one step per answer, and for every period
-// of the rule's frequency it passes, one step per time of day it tries.
+// What the iterator's search costs: for every period of the rule's frequency
+// it passes, one step per time of day it tries, and at least one per answer.
 struct Cost {
     qint64 periodSeconds = 1;
     qint64 perPeriod = 1;
+
+    qint64 stepsFor(qint64 seconds) const { return seconds * perPeriod / periodSeconds; }
+    // libical searches a period whole: only whole periods can be paid for.
+    qint64 secondsFor(qint64 steps) const { return steps / perPeriod * periodSeconds; }
 };
 
 Cost costOf(const icalrecurrencetype& rule);
 
+// Making an iterator: more for a yearly rule whose first occurrence libical
+// has to search years for.
 constexpr qint64 kIteratorSteps = 4;
+constexpr qint64 kStepsPerYearSearched = 60;
 
 enum class WalkEnd { done, stopped, outOfSteps };
 
@@ -63,17 +70,17 @@ enum class WalkEnd { done, stopped, outOfSteps };
 // so even a rule that never matches costs no more than they allow.
 template <class Visit>
 WalkEnd walk(icalrecurrencetype rule, const icaltimetype& dtstart, const std::optional<icaltimetype>& from,
-    icaltimetype last, qint64& steps, Visit&& visit)
+    icaltimetype last, qint64 setupSteps, qint64& steps, Visit&& visit)
 {
     const Cost cost = costOf(rule);
     const icaltimetype origin = from ? *from : dtstart;
-    const qint64 periods = (steps - kIteratorSteps) / cost.perPeriod;
-    if (periods <= 0) {
+    const qint64 affordable = cost.secondsFor(steps - setupSteps);
+    if (affordable <= 0) {
         steps = 0;
         return WalkEnd::outOfSteps;
     }
     bool limited = false;
-    const qint64 reach = secondsOf(origin) + periods * cost.periodSeconds;
+    const qint64 reach = secondsOf(origin) + affordable;
     if (secondsOf(last) > reach) {
         last = fromSeconds(reach, origin.is_date);
         limited = true;
@@ -86,7 +93,7 @@ WalkEnd walk(icalrecurrencetype rule, const icaltimetype& dtstart, const std::op
         return WalkEnd::done;
     rule.until = last;
     rule.count = 0;
-    steps -= kIteratorSteps;
+    steps -= setupSteps;
     icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
     if (!it)
         return WalkEnd::done;
@@ -100,7 +107,7 @@ WalkEnd walk(icalrecurrencetype rule, const icaltimetype& dtstart, const std::op
     for (;;) {
         const icaltimetype next = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(next)) {
-            steps -= std::max<qint64>(secondsOf(last) - previous, 0) / cost.periodSeconds * cost.perPeriod;
+            steps -= cost.stepsFor(std::max<qint64>(secondsOf(last) - previous, 0));
             ended = limited ? WalkEnd::outOfSteps : WalkEnd::done;
             break;
         }
@@ -109,7 +116,7 @@ WalkEnd walk(icalrecurrencetype rule, const icaltimetype& dtstart, const std::op
         if (at < previous || (at == previous && !first))
             break;
         first = false;
-        steps -= 1 + (at - previous) / cost.periodSeconds * cost.perPeriod;
+        steps -= std::max<qint64>(1, cost.stepsFor(at - previous));
         previous = at;
         if (!visit(next)) {
             ended = WalkEnd::stopped;

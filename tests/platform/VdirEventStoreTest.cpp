@@ -349,7 +349,7 @@ TEST_F(VdirEventStoreTest, EndlessAndRunawayRulesExpandOnlyTheRangeAsked)
             + vevent("UID:s\r\nSUMMARY:Seconds\r\nDTSTART:20240101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")
             + vevent("UID:n\r\nSUMMARY:Never\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\n")
             + vevent("UID:x\r\nSUMMARY:Impossible\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n")
-            + vevent("UID:l\r\nSUMMARY:Long count\r\nDTSTART:20000101T080000Z\r\nRRULE:FREQ=DAILY;COUNT=30000\r\n")));
+            + vevent("UID:l\r\nSUMMARY:Long count\r\nDTSTART:20000101T080000Z\r\nRRULE:FREQ=DAILY;COUNT=20000\r\n")));
     QElapsedTimer timer;
     timer.start();
     const QStringList june = day(2024, 6, 1);
@@ -363,7 +363,7 @@ TEST_F(VdirEventStoreTest, EndlessAndRunawayRulesExpandOnlyTheRangeAsked)
     EXPECT_EQ(day(2029, 1, 1).filter("Counted"), QStringList({"Counted 2029-01-01 00:00:00/2029-01-01 23:59:59 all-day"}));
     EXPECT_TRUE(day(2030, 1, 1).filter("Counted").isEmpty());
     EXPECT_EQ(day(2024, 1, 1).filter("Never").size(), 1) << "the first occurrence stays";
-    const QDate lastCounted = QDate(2000, 1, 1).addDays(29999);
+    const QDate lastCounted = QDate(2000, 1, 1).addDays(19999);
     EXPECT_EQ(day(lastCounted.year(), lastCounted.month(), lastCounted.day()).filter("Long count").size(), 1);
     const QDate afterCount = lastCounted.addDays(1);
     EXPECT_TRUE(day(afterCount.year(), afterCount.month(), afterCount.day()).filter("Long count").isEmpty());
@@ -389,6 +389,21 @@ TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
         "RRULE:FREQ=MINUTELY\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
         "BEGIN:VEVENT\r\nDTSTART;TZID=X:20240101T000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     const QByteArray before1902 = "BEGIN:VEVENT\r\nDTSTART:18000101T090000Z\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n";
+    // libical counts year 1 the Julian way and searches it a hundred times slower.
+    const QByteArray yearOne = "BEGIN:VEVENT\r\nDTSTART:00010101T000000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;BYHOUR=3;"
+                               "BYMINUTE=0,1,2,3,4,5,6,7,8,9\r\nEND:VEVENT\r\n";
+    // libical searches centuries before it refuses these yearly rules, or finds
+    // the first occurrence only after them.
+    QByteArray refusedYearly;
+    const std::pair<QByteArray, QByteArray> yearly[] = {{"BYMONTH=2;BYMONTHDAY=30", "20240101"},
+        {"INTERVAL=4;BYMONTH=2;BYMONTHDAY=29", "20250101"}, {"BYWEEKNO=52", "20240229"}};
+    for (const auto& [rule, start] : yearly) {
+        for (int i = 0; i < 5; ++i)
+            refusedYearly += vevent("UID:" + rule + QByteArray::number(i) + "\r\nDTSTART:" + start
+                + "T090000Z\r\nRRULE:FREQ=YEARLY;" + rule + "\r\n");
+    }
+    const QByteArray farYearly =
+        "BEGIN:VEVENT\r\nDTSTART:21000101T090000Z\r\nRRULE:FREQ=YEARLY;INTERVAL=100;BYMONTH=2;BYMONTHDAY=29\r\nEND:VEVENT\r\n";
     const QString expandNot = QStringLiteral("repeat rule of \"\" cannot be expanded, only its first occurrence is kept");
     const struct {
         QByteArray file;
@@ -412,6 +427,10 @@ TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
         // Before 1902 and long after, every hour.
         {before1902, {1800, 1, 2}, 24, {}, {}},
         {before1902, {2024, 6, 1}, 24, " 2024-06-01 00:00:00/2024-06-01 00:00:00", {}},
+        {yearOne, {2024, 6, 3}, 0, {}, expandNot},
+        {refusedYearly, {2024, 2, 29}, 5, {}, {}},
+        {refusedYearly, {2028, 2, 29}, 0, {}, {}},
+        {farYearly, {2400, 2, 29}, 0, {}, expandNot},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.left(120).toStdString() + " on " + c.date.toString(Qt::ISODate).toStdString());
@@ -431,14 +450,16 @@ TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
     }
 }
 
-// Twenty endless events a second: the query keeps twenty thousand and says
+// Twenty endless events a second in two files: the query keeps twenty thousand and says
 // so once, and the plain events of other files are never crowded out.
 TEST_F(VdirEventStoreTest, OneQueryHoldsAtMostItsCapOfEvents)
 {
-    QByteArray ticks;
-    for (int i = 0; i < 20; ++i)
-        ticks += vevent("UID:t" + QByteArray::number(i) + "\r\nSUMMARY:Tick\r\nDTSTART:20240601T000000Z\r\nRRULE:FREQ=SECONDLY\r\n");
-    write(QStringLiteral("a/ticks.ics"), calendar(ticks));
+    for (const char* name : {"ticks", "tocks"}) {
+        QByteArray ticks;
+        for (int i = 0; i < 10; ++i)
+            ticks += vevent("UID:" + QByteArray(name) + QByteArray::number(i) + "\r\nSUMMARY:Tick\r\nDTSTART:20240601T000000Z\r\nRRULE:FREQ=SECONDLY\r\n");
+        write(QStringLiteral("a/%1.ics").arg(name), calendar(ticks));
+    }
     write(QStringLiteral("b/plain.ics"), calendar(vevent("UID:p\r\nSUMMARY:Plain\r\nDTSTART:20240601T100000Z\r\n")));
     const QString line = QStringLiteral("EventStore: more than 20000 events in one query, the rest left out");
     auto lines = [&] { return testenv::logLines().count(line); };
