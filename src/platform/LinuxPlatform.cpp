@@ -1,5 +1,6 @@
 #include "platform/LinuxPlatform.h"
 
+#include "platform/BluezAdapter.h"
 #include "platform/DesktopWorkspace.h"
 #include "platform/EvdevFnKey.h"
 #include "platform/KeyboardAccessibility.h"
@@ -15,11 +16,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/PosixFileOperations.h"
+#include "platform/ProcAudioDevices.h"
 #include "platform/QtCapture.h"
 #include "platform/QtPasteboard.h"
 #include "platform/QtScheduler.h"
 #include "platform/QtScreens.h"
 #include "platform/QtWindowSystem.h"
+#include "platform/SysfsRadios.h"
 #include "platform/VdirEventStore.h"
 #include "platform/X11Pasteboard.h"
 #include "platform/X11WindowSystem.h"
@@ -76,6 +79,9 @@ void installLinuxPlatform()
     install<Workspace>(std::make_shared<DesktopWorkspace>());
     install<Capture>(std::make_shared<QtCapture>());
     install<Screens>(std::make_shared<QtScreens>());
+    auto bluez = std::make_shared<BluezAdapter>(scheduler);
+    install<Radios>(std::make_shared<SysfsRadios>(QStringLiteral("/sys"), [bluez] { return bluez->powered(); }));
+    install<AudioDevices>(std::make_shared<ProcAudioDevices>());
     if (auto* x11 = X11WindowSystem::applicationConnection())
         install<WindowSystem>(std::make_shared<X11WindowSystem>(x11));
     else

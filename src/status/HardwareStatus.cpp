@@ -1,9 +1,9 @@
 #include "status/HardwareStatus.h"
 
+#include "platform/AudioDevices.h"
 #include "platform/Platform.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/Radios.h"
+#include "platform/Screens.h"
 
 HardwareStatus::HardwareStatus()
 {
@@ -40,12 +40,16 @@ void HardwareStatus::startMonitoring()
 
 void HardwareStatus::checkStatus()
 {
-    setIsBluetoothOn(false);
-    setIsWiFiOn(false);
+    platform::Radios& radios = platform::get<platform::Radios>();
+    setIsBluetoothOn(radios.bluetoothPower().value_or(false));
+    setIsWiFiOn(radios.wifiPower().value_or(false));
     bool sidecar = false;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QString name = screen->name().toLower() + QLatin1Char(' ') + screen->model().toLower();
-        sidecar = sidecar || name.contains(QLatin1String("ipad")) || name.contains(QLatin1String("sidecar"));
+    for (const platform::Screens::Screen& screen : platform::get<platform::Screens>().screens()) {
+        const QString name = screen.name.toLower();
+        if (name.contains(QLatin1String("ipad")) || name.contains(QLatin1String("sidecar"))) {
+            sidecar = true;
+            break;
+        }
     }
     setIsSidecarConnected(sidecar);
     checkMicUsage();
@@ -54,7 +58,15 @@ void HardwareStatus::checkStatus()
 
 void HardwareStatus::checkMicUsage()
 {
-    setIsMicInUse(false);
+    bool inUse = false;
+    for (const platform::AudioDevices::Device& device : platform::get<platform::AudioDevices>().devices()) {
+        // Devices without an input are never asked whether they run.
+        if (device.inputStreams > 0 && device.isInputRunning) {
+            inUse = true;
+            break;
+        }
+    }
+    setIsMicInUse(inUse);
 }
 
 void HardwareStatus::checkCameraUsage()

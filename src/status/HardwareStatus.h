@@ -7,9 +7,9 @@
 #include <optional>
 
 // The device status poller: Bluetooth, Wi-Fi, a Sidecar display and a
-// microphone in use, checked at once and every 2 seconds. Until the
-// desktop's radio and audio probes are wired in, those flags read as a
-// machine without the device would.
+// microphone in use, checked at once and every 2 seconds on the main thread.
+// Every probe answers at once (a few bytes of sysfs or procfs, or an answer
+// already at hand), and every flag is assigned on every poll.
 class HardwareStatus : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "TestPlatform.h"
 
 #include "FakeDesktop.h"
+#include "FakeDevices.h"
 #include "FakeEventStore.h"
 #include "FakeFileOperations.h"
 #include "FakeInputMonitors.h"
@@ -60,6 +61,8 @@ void installFakes()
     platform::install<platform::EventStore>(std::make_shared<FakeEventStore>());
     platform::install<platform::Sounds>(std::make_shared<FakeSounds>());
     platform::install<platform::Screens>(std::make_shared<FakeScreens>());
+    platform::install<platform::Radios>(std::make_shared<FakeRadios>());
+    platform::install<platform::AudioDevices>(std::make_shared<FakeAudioDevices>());
     platform::install<platform::WindowSystem>(std::make_shared<FakeWindowSystem>());
     platform::install<platform::ScriptHost>(std::make_shared<FakeScriptHost>());
     platform::install<platform::NowPlayingInfo>(std::make_shared<FakeNowPlayingInfo>());
@@ -104,6 +107,16 @@ FakePasteboard& pasteboard()
 FakeEventStore& eventStore()
 {
     return static_cast<FakeEventStore&>(platform::get<platform::EventStore>());
+}
+
+FakeRadios& radios()
+{
+    return static_cast<FakeRadios&>(platform::get<platform::Radios>());
+}
+
+FakeAudioDevices& audioDevices()
+{
+    return static_cast<FakeAudioDevices&>(platform::get<platform::AudioDevices>());
 }
 
 FakeScreens& screens()

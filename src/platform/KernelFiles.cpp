@@ -1,0 +1,75 @@
+#include "platform/KernelFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::kernelfiles {
+
+QByteArray head(const QByteArray& path, int maxBytes)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    QByteArray out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        out.resize(maxBytes);
+        const ssize_t n = ::read(fd, out.data(), static_cast<size_t>(maxBytes));
+        out.resize(n > 0 ? static_cast<int>(n) : 0);
+    }
+    ::close(fd);
+    return out;
+}
+
+QByteArray firstLine(const QByteArray& path)
+{
+    const QByteArray text = head(path);
+    const qsizetype end = text.indexOf('\n');
+    return (end < 0 ? text : text.left(end)).trimmed();
+}
+
+QList<QByteArray> names(const QByteArray& dir)
+{
+    QList<QByteArray> out;
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return out;
+    while (const dirent* entry = ::readdir(d)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            out.append(name);
+    }
+    ::closedir(d);
+    return out;
+}
+
+QList<QByteArray> numbered(const QList<QByteArray>& names, const QByteArray& prefix, const QByteArray& suffix)
+{
+    QList<std::pair<long, QByteArray>> found;
+    for (const QByteArray& name : names) {
+        if (!name.startsWith(prefix) || !name.endsWith(suffix) || name.size() <= prefix.size() + suffix.size())
+            continue;
+        const QByteArray digits = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        found.append({std::atol(digits.constData()), name});
+    }
+    std::sort(found.begin(), found.end());
+    QList<QByteArray> out;
+    for (const auto& [number, name] : found)
+        out.append(name);
+    return out;
+}
+
+bool exists(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0;
+}
+
+} // namespace platform::kernelfiles
