@@ -1,6 +1,9 @@
 #include "panel/VisualEffectView.h"
 
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <cmath>
 
 namespace {
 bool blurBehind = false;
@@ -11,6 +14,7 @@ VisualEffectView::VisualEffectView(Material material, BlendingMode blendingMode,
 {
     setObjectName(QStringLiteral("VisualEffectView"));
     setFlag(ItemHasNoContents, false);
+    setFlag(ItemUsesExtendedStyleOption, true);
 }
 
 VisualEffectView::~VisualEffectView()
@@ -84,7 +88,13 @@ QRectF VisualEffectView::boundingRect() const
     return outline().boundingRect().united(rect()).adjusted(-reach, -reach, reach, reach);
 }
 
-void VisualEffectView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+namespace {
+// Rows per fill: the raster engine hands a fill of many spans to its worker
+// threads, and waking them costs more than drawing a strip this size.
+constexpr int rowsPerFill = 4;
+} // namespace
+
+void VisualEffectView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     const QPainterPath path = outline();
     if (path.isEmpty())
@@ -92,5 +102,22 @@ void VisualEffectView::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     painter->setRenderHint(QPainter::Antialiasing);
     if (!shadow_.isNone())
         shadow_.paint(painter, path.boundingRect(), revision_, [&](QPainter* p) { p->fillPath(path, Qt::black); });
+    // A visualizer frame repaints a strip; filling only that strip, a few rows
+    // at a time, keeps the raster engine from waking its worker threads.
+    const QTransform& t = painter->transform();
+    const bool wholePixels = t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
+    if (option && wholePixels) {
+        const QRectF exposed = option->exposedRect.adjusted(-1, -1, 1, 1).intersected(path.boundingRect());
+        const QRectF band = QRectF(QPointF(std::floor(exposed.left()), std::floor(exposed.top())),
+            QPointF(std::ceil(exposed.right()), std::ceil(exposed.bottom())));
+        // Clipping, not cutting the path, keeps every edge pixel as a whole fill draws it.
+        for (qreal top = band.top(); top < band.bottom(); top += rowsPerFill) {
+            painter->save();
+            painter->setClipRect(QRectF(band.left(), top, band.width(), std::min<qreal>(rowsPerFill, band.bottom() - top)), Qt::IntersectClip);
+            painter->fillPath(path, fillColor());
+            painter->restore();
+        }
+        return;
+    }
     painter->fillPath(path, fillColor());
 }
