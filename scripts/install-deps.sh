@@ -17,6 +17,8 @@ packages=(
   # tests and screenshots: a private session bus, a virtual display and its tools,
   # a window manager and another application for the keyboard scene
   dbus xvfb xcompmgr xdotool xclip imagemagick openbox x11-apps x11-utils
+  # the spoken sentence the speech recogniser is tested on
+  espeak-ng
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang libclang-rt-dev)

@@ -17,6 +17,8 @@
 #include "platform/Platform.h"
 #include "platform/PosixFileOperations.h"
 #include "platform/ProcAudioDevices.h"
+#include "platform/PocketsphinxRecognizer.h"
+#include "platform/QtAudioInput.h"
 #include "platform/QtCapture.h"
 #include "platform/QtPasteboard.h"
 #include "platform/QtScheduler.h"
@@ -26,6 +28,7 @@
 #include "platform/VdirEventStore.h"
 #include "platform/X11Pasteboard.h"
 #include "platform/X11WindowSystem.h"
+#include "platform/XTestKeyEvents.h"
 #include "platform/XdgAutostart.h"
 
 #include <QGuiApplication>
@@ -78,6 +81,9 @@ void installLinuxPlatform()
     install<Accessibility>(std::make_shared<KeyboardAccessibility>(*fnKey));
     install<Workspace>(std::make_shared<DesktopWorkspace>());
     install<Capture>(std::make_shared<QtCapture>());
+    install<AudioInput>(std::make_shared<QtAudioInput>(scheduler));
+    install<SpeechRecognizers>(std::make_shared<PocketsphinxRecognizers>(scheduler));
+    install<KeyEvents>(std::make_shared<XTestKeyEvents>());
     install<Screens>(std::make_shared<QtScreens>());
     auto bluez = std::make_shared<BluezAdapter>(scheduler);
     install<Radios>(std::make_shared<SysfsRadios>(QStringLiteral("/sys"), [bluez] { return bluez->powered(); }));

@@ -39,21 +39,34 @@ void setLogSink(LogSink sink)
     currentSink() = std::move(sink);
 }
 
-QString numberText(double value)
+namespace {
+template <class T>
+QString shortestText(T value, T scientificFrom)
 {
     if (std::isnan(value))
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     char buffer[64];
-    const double magnitude = std::fabs(value);
-    const bool scientific = magnitude != 0 && (magnitude >= 1e16 || magnitude < 1e-4);
+    const T magnitude = std::fabs(value);
+    const bool scientific = magnitude != 0 && (magnitude >= scientificFrom || magnitude < T(1e-4));
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
         scientific ? std::chars_format::scientific : std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
     if (!scientific && !text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
+}
+} // namespace
+
+QString numberText(double value)
+{
+    return shortestText(value, 1e16);
+}
+
+QString floatText(float value)
+{
+    return shortestText(value, 16777216.0f);
 }
 
 } // namespace platform

@@ -13,6 +13,8 @@ void log(const QString& line);
 // back to the same double, with ".0" on whole numbers ("256.0", "0.1",
 // "1e-05"), independent of the locale.
 QString numberText(double value);
+// The same for a 32-bit float, whose shortest text is its own ("0.2", not "0.200000003").
+QString floatText(float value);
 
 // Redirects log lines (tests capture them); an empty sink restores standard output.
 using LogSink = std::function<void(const QString&)>;

@@ -10,6 +10,7 @@
 #include "FakePasteboard.h"
 #include "FakeScheduler.h"
 #include "FakeScreens.h"
+#include "FakeSpeech.h"
 #include "FakeSounds.h"
 #include "FakeWindowSystem.h"
 #include "FakeScriptHost.h"
@@ -77,6 +78,9 @@ void installFakes()
     platform::install<platform::Accessibility>(std::make_shared<FakeAccessibility>());
     platform::install<platform::Workspace>(std::make_shared<FakeWorkspace>());
     platform::install<platform::Capture>(std::make_shared<FakeCapture>());
+    platform::install<platform::AudioInput>(std::make_shared<FakeAudioInput>());
+    platform::install<platform::SpeechRecognizers>(std::make_shared<FakeSpeechRecognizers>());
+    platform::install<platform::KeyEvents>(std::make_shared<FakeKeyEvents>());
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);
@@ -177,6 +181,21 @@ FakeWorkspace& workspace()
 FakeCapture& capture()
 {
     return static_cast<FakeCapture&>(platform::get<platform::Capture>());
+}
+
+FakeAudioInput& audioInput()
+{
+    return static_cast<FakeAudioInput&>(platform::get<platform::AudioInput>());
+}
+
+FakeSpeechRecognizers& speechRecognizers()
+{
+    return static_cast<FakeSpeechRecognizers&>(platform::get<platform::SpeechRecognizers>());
+}
+
+FakeKeyEvents& keyEvents()
+{
+    return static_cast<FakeKeyEvents&>(platform::get<platform::KeyEvents>());
 }
 
 QStringList logLines()

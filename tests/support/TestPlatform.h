@@ -21,6 +21,9 @@ class FakeResponder;
 class FakeAccessibility;
 class FakeWorkspace;
 class FakeCapture;
+class FakeAudioInput;
+class FakeSpeechRecognizers;
+class FakeKeyEvents;
 namespace platform {
 class Defaults;
 }
@@ -50,6 +53,9 @@ FakeResponder& responder();
 FakeAccessibility& accessibility();
 FakeWorkspace& workspace();
 FakeCapture& capture();
+FakeAudioInput& audioInput();
+FakeSpeechRecognizers& speechRecognizers();
+FakeKeyEvents& keyEvents();
 
 // Lines logged since the test began.
 QStringList logLines();

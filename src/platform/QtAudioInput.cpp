@@ -1,0 +1,275 @@
+#include "platform/QtAudioInput.h"
+
+#include "platform/Scheduler.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QMediaDevices>
+
+#include <cstring>
+
+namespace platform {
+
+QString AudioFormat::description() const
+{
+    return QStringLiteral("%1 ch, %2 Hz, Float32, deinterleaved").arg(channelCount).arg(sampleRate, 0, 'f', 0);
+}
+
+namespace {
+QString errorText(QAudio::Error error)
+{
+    switch (error) {
+    case QAudio::OpenError:
+        return QStringLiteral("The audio input device could not be opened");
+    case QAudio::IOError:
+        return QStringLiteral("The audio input device stopped delivering audio");
+    case QAudio::UnderrunError:
+        return QStringLiteral("The audio input device ran out of data");
+    case QAudio::FatalError:
+        return QStringLiteral("The audio input device failed");
+    case QAudio::NoError:
+        break;
+    }
+    return QString();
+}
+
+// One sample of the device's format as a float in [-1, 1].
+float sampleValue(const char* p, QAudioFormat::SampleFormat format)
+{
+    switch (format) {
+    case QAudioFormat::UInt8:
+        return (static_cast<float>(static_cast<unsigned char>(*p)) - 128.0f) / 128.0f;
+    case QAudioFormat::Int16: {
+        qint16 v;
+        std::memcpy(&v, p, sizeof v);
+        return static_cast<float>(v) / 32768.0f;
+    }
+    case QAudioFormat::Int32: {
+        qint32 v;
+        std::memcpy(&v, p, sizeof v);
+        return static_cast<float>(static_cast<double>(v) / 2147483648.0);
+    }
+    case QAudioFormat::Float: {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+// Lives on the audio thread.
+class QtAudioInput::Worker : public QObject {
+public:
+    using Report = std::function<void(int run, const QString& error)>;
+
+    Worker(std::shared_ptr<Shared> shared, Report report) : shared_(std::move(shared)), report_(std::move(report)) {}
+
+    void begin()
+    {
+        devices_ = new QMediaDevices(this);
+        connect(devices_, &QMediaDevices::audioInputsChanged, this, &Worker::probe);
+        probe();
+    }
+
+    void probe()
+    {
+        const QAudioDevice device = QMediaDevices::defaultAudioInput();
+        AudioFormat format;
+        if (!device.isNull()) {
+            const QAudioFormat preferred = device.preferredFormat();
+            format = {static_cast<double>(preferred.sampleRate()), preferred.channelCount()};
+        }
+        std::lock_guard lock(shared_->mutex);
+        shared_->format = format;
+        shared_->probed = true;
+    }
+
+    void startRun(int run)
+    {
+        stopRun();
+        run_ = run;
+        const QAudioDevice device = QMediaDevices::defaultAudioInput();
+        if (device.isNull()) {
+            report_(run, QStringLiteral("No audio input device"));
+            return;
+        }
+        QAudioFormat format = device.preferredFormat();
+        if (!format.isValid() || format.sampleFormat() == QAudioFormat::Unknown) {
+            format.setSampleRate(48000);
+            format.setChannelCount(1);
+            format.setSampleFormat(QAudioFormat::Float);
+        }
+        format_ = format;
+        source_ = new QAudioSource(device, format, this);
+        connect(source_, &QAudioSource::stateChanged, this, [this, run](QAudio::State state) {
+            if (run == run_ && state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)
+                fail(run, errorText(source_->error()));
+        });
+        QIODevice* io = source_->start();
+        if (!io || source_->error() != QAudio::NoError) {
+            fail(run, errorText(source_->error() != QAudio::NoError ? source_->error() : QAudio::OpenError));
+            return;
+        }
+        connect(io, &QIODevice::readyRead, this, [this, io, run] {
+            if (run == run_)
+                read(io);
+        });
+    }
+
+    void stopRun()
+    {
+        run_ = 0;
+        if (source_) {
+            source_->disconnect(this);
+            source_->stop();
+            source_->deleteLater();
+            source_ = nullptr;
+        }
+        pending_.clear();
+    }
+
+private:
+    void fail(int run, const QString& error)
+    {
+        stopRun();
+        report_(run, error);
+    }
+
+    void read(QIODevice* io)
+    {
+        const QByteArray bytes = io->readAll();
+        const int channels = format_.channelCount();
+        const int bytesPerSample = format_.bytesPerSample();
+        const int bytesPerFrame = format_.bytesPerFrame();
+        if (channels <= 0 || bytesPerFrame <= 0)
+            return;
+        const qsizetype frames = bytes.size() / bytesPerFrame;
+        pending_.resize(size_t(channels));
+        for (qsizetype f = 0; f < frames; ++f) {
+            const char* frame = bytes.constData() + f * bytesPerFrame;
+            for (int c = 0; c < channels; ++c)
+                pending_[size_t(c)].push_back(sampleValue(frame + c * bytesPerSample, format_.sampleFormat()));
+        }
+        deliver();
+    }
+
+    // Cuts what has arrived into buffers of the tap's size.
+    void deliver()
+    {
+        const int channels = format_.channelCount();
+        for (;;) {
+            std::lock_guard lock(shared_->mutex);
+            const int size = std::max(1, shared_->bufferSize);
+            if (pending_.empty() || pending_[0].size() < size_t(size))
+                return;
+            AudioBuffer buffer;
+            buffer.format = {static_cast<double>(format_.sampleRate()), channels};
+            buffer.frameLength = size;
+            buffer.floatChannelData.reserve(size_t(size) * size_t(channels));
+            for (auto& channel : pending_) {
+                buffer.floatChannelData.insert(buffer.floatChannelData.end(), channel.begin(), channel.begin() + size);
+                channel.erase(channel.begin(), channel.begin() + size);
+            }
+            // Under the lock, so no tap runs once removeTap() has returned.
+            if (shared_->tap)
+                shared_->tap(buffer);
+        }
+    }
+
+    std::shared_ptr<Shared> shared_;
+    Report report_;
+    QMediaDevices* devices_ = nullptr;
+    QAudioSource* source_ = nullptr;
+    QAudioFormat format_;
+    std::vector<std::vector<float>> pending_;
+    int run_ = 0;
+};
+
+QtAudioInput::QtAudioInput(std::shared_ptr<Scheduler> scheduler) : scheduler_(std::move(scheduler))
+{
+    thread_.setObjectName(QStringLiteral("audio"));
+    worker_ = new Worker(shared_, [this, alive = std::weak_ptr<bool>(alive_), scheduler = scheduler_](int run, const QString& error) {
+        scheduler->async([this, alive, run, error] {
+            if (alive.lock())
+                stoppedByItself(run, error);
+        });
+    });
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->begin(); }, Qt::QueuedConnection);
+}
+
+QtAudioInput::~QtAudioInput()
+{
+    removeTap();
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->stopRun(); }, Qt::QueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+AudioFormat QtAudioInput::outputFormat() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->format;
+}
+
+bool QtAudioInput::installTap(int bufferSize, Tap tap)
+{
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->tap)
+        return false;
+    shared_->tap = std::move(tap);
+    shared_->bufferSize = bufferSize;
+    return true;
+}
+
+void QtAudioInput::removeTap()
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->tap = nullptr;
+}
+
+bool QtAudioInput::hasTap() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return static_cast<bool>(shared_->tap);
+}
+
+std::optional<QString> QtAudioInput::start()
+{
+    if (running_)
+        return std::nullopt;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->probed && !shared_->format.isValid())
+            return QStringLiteral("No audio input device");
+    }
+    running_ = true;
+    const int run = ++run_;
+    QMetaObject::invokeMethod(worker_, [w = worker_, run] { w->startRun(run); }, Qt::QueuedConnection);
+    return std::nullopt;
+}
+
+void QtAudioInput::stop()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->stopRun(); }, Qt::QueuedConnection);
+}
+
+void QtAudioInput::stoppedByItself(int run, const QString& error)
+{
+    // A run that was stopped or replaced meanwhile is no news.
+    if (!running_ || run != run_)
+        return;
+    running_ = false;
+    if (stopHandler_)
+        stopHandler_(error);
+}
+
+} // namespace platform

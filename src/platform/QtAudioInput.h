@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/AudioInput.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+class Scheduler;
+
+// The default audio input through Qt Multimedia, run on a thread of its own:
+// the device is looked up, opened and read there, so an audio server that is
+// slow or missing never holds up the main thread. What the device delivers,
+// in whatever sample format, reaches the tap as float buffers of the size asked.
+class QtAudioInput : public QObject, public AudioInput {
+    Q_OBJECT
+public:
+    explicit QtAudioInput(std::shared_ptr<Scheduler> scheduler);
+    ~QtAudioInput() override;
+
+    AudioFormat outputFormat() const override;
+    bool installTap(int bufferSize, Tap tap) override;
+    void removeTap() override;
+    bool hasTap() const override;
+    void prepare() override {}
+    std::optional<QString> start() override;
+    void stop() override;
+    bool isRunning() const override { return running_; }
+    void setStopHandler(std::function<void(const QString&)> handler) override { stopHandler_ = std::move(handler); }
+
+    class Worker;
+    // Shared with the audio thread.
+    struct Shared {
+        mutable std::mutex mutex;
+        Tap tap;
+        int bufferSize = 1024;
+        AudioFormat format;
+        bool probed = false;
+    };
+
+private:
+    void stoppedByItself(int run, const QString& error);
+
+    std::shared_ptr<Scheduler> scheduler_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QThread thread_;
+    Worker* worker_ = nullptr;
+    bool running_ = false;
+    int run_ = 0;
+    std::function<void(const QString&)> stopHandler_;
+};
+
+} // namespace platform

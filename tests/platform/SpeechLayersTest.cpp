@@ -1,0 +1,192 @@
+#include "SpokenAudio.h"
+#include "TestDisplay.h"
+#include "TestPlatform.h"
+
+#include "platform/PocketsphinxRecognizer.h"
+#include "platform/QtAudioInput.h"
+#include "platform/QtScheduler.h"
+#include "platform/XTestKeyEvents.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using platform::PocketsphinxRecognizer;
+
+struct Heard {
+    QStringList partials;
+    std::optional<QString> final_;
+    std::optional<QString> error;
+};
+
+platform::SpeechRecognitionHandler recordInto(Heard& heard)
+{
+    return [&heard](const std::optional<platform::SpeechRecognitionResult>& result, const std::optional<QString>& error) {
+        if (result && result->isFinal)
+            heard.final_ = result->formattedString;
+        else if (result)
+            heard.partials << result->formattedString;
+        if (error)
+            heard.error = error;
+    };
+}
+
+bool modelInstalled()
+{
+    return QFile::exists(PocketsphinxRecognizer::defaultModelFolder() + QStringLiteral("/en-us.lm.bin"));
+}
+
+TEST(PocketsphinxRecognizer, AModelWithAFileMissingGivesNoRecognizer)
+{
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    EXPECT_FALSE(PocketsphinxRecognizer::open(QStringLiteral("/nonexistent/model"), scheduler));
+    EXPECT_TRUE(testenv::logged(
+        QStringLiteral("SpeechRecognizer: No en-US model: /nonexistent/model/en-us/mdef is missing or unreadable")));
+
+    // Every file but the language model.
+    const QString partial = testenv::makeTempDir(QStringLiteral("model"));
+    QDir().mkpath(partial + QStringLiteral("/en-us"));
+    for (const QString& file : PocketsphinxRecognizer::modelFiles()) {
+        if (file != QLatin1String("en-us.lm.bin"))
+            QFile(partial + QLatin1Char('/') + file).open(QIODevice::WriteOnly);
+    }
+    EXPECT_FALSE(PocketsphinxRecognizer::open(partial, scheduler));
+    EXPECT_TRUE(testenv::logged(QStringLiteral("SpeechRecognizer: No en-US model: ") + partial
+        + QStringLiteral("/en-us.lm.bin is missing or unreadable")));
+
+    platform::PocketsphinxRecognizers recognizers(scheduler);
+    EXPECT_FALSE(recognizers.recognizer(QStringLiteral("de-DE"))) << "only US English";
+}
+
+// A spoken sentence, fed as 22 kHz stereo tap buffers while the recogniser
+// still decodes an earlier dictation's silence: the earlier task is dropped
+// unheard, the new one reports partial results and a final one with the words.
+TEST(PocketsphinxRecognizer, RecognisesASpokenSentence)
+{
+    if (!modelInstalled())
+        GTEST_SKIP() << "the en-US model is not installed (Debian package pocketsphinx-en-us)";
+    QString why;
+    const auto clip = testenv::speak(QStringLiteral("hello world"), &why);
+    ASSERT_TRUE(clip) << why.toStdString();
+
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    const auto recognizer = PocketsphinxRecognizer::open(PocketsphinxRecognizer::defaultModelFolder(), scheduler);
+    ASSERT_TRUE(recognizer);
+
+    Heard earlier;
+    auto silentRequest = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    silentRequest->shouldReportPartialResults = true;
+    const auto silentTask = recognizer->recognitionTask(silentRequest, recordInto(earlier));
+    for (const auto& buffer : testenv::tapBuffers(testenv::silence(0.5)))
+        silentRequest->append(buffer);
+
+    Heard heard;
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = true;
+    const auto task = recognizer->recognitionTask(request, recordInto(heard));
+    const auto padding = testenv::tapBuffers(testenv::silence(0.3, clip->sampleRate), 2);
+    const auto spoken = testenv::tapBuffers(*clip, 2);
+    for (const auto* part : {&padding, &spoken, &padding}) {
+        for (const auto& buffer : *part)
+            request->append(buffer);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.partials.isEmpty(); }, 60000)) << "partial results while the audio runs";
+    request->endAudio();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.final_ || heard.error; }, 60000));
+    EXPECT_FALSE(heard.error) << heard.error.value_or(QString()).toStdString();
+    const QString text = heard.final_.value_or(QString());
+    EXPECT_TRUE(text.contains(QLatin1String("hello")) && text.contains(QLatin1String("world"))) << text.toStdString();
+    EXPECT_FALSE(earlier.final_ || earlier.error) << "the replaced task reports nothing";
+}
+
+TEST(PocketsphinxRecognizer, SilenceEndsWithAnEmptyFinalResult)
+{
+    if (!modelInstalled())
+        GTEST_SKIP() << "the en-US model is not installed (Debian package pocketsphinx-en-us)";
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    const auto recognizer = PocketsphinxRecognizer::open(PocketsphinxRecognizer::defaultModelFolder(), scheduler);
+    ASSERT_TRUE(recognizer);
+    Heard heard;
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    const auto task = recognizer->recognitionTask(request, recordInto(heard));
+    request->endAudio(); // Fn let go at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.final_ || heard.error; }, 60000));
+    EXPECT_EQ(heard.final_, QString());
+    EXPECT_TRUE(heard.partials.isEmpty());
+}
+
+// Without an audio server the engine reports the failure on its own, and a
+// start followed at once by a stop leaves it stopped and silent.
+TEST(QtAudioInput, StartsAndStopsWithoutWaitingForTheAudioServer)
+{
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    platform::QtAudioInput engine(scheduler);
+    std::optional<QString> stopped;
+    engine.setStopHandler([&](const QString& error) { stopped = error; });
+    EXPECT_TRUE(engine.installTap(1024, [](const platform::AudioBuffer&) {}));
+    EXPECT_FALSE(engine.installTap(1024, [](const platform::AudioBuffer&) {})) << "one tap on the bus";
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto error = engine.start();
+    engine.stop();
+    EXPECT_LT(clock.elapsed(), 50) << "the device is opened on the audio thread";
+    EXPECT_FALSE(engine.isRunning());
+    QTest::qWait(300);
+    EXPECT_FALSE(stopped) << "a stopped run is no news";
+
+    engine.removeTap();
+    EXPECT_FALSE(engine.hasTap());
+    const auto second = engine.start();
+    if (!second)
+        (void)QTest::qWaitFor([&] { return stopped.has_value(); }, 2000);
+    // With a microphone the engine runs; without one it has said why.
+    EXPECT_TRUE(engine.isRunning() || stopped || second) << "neither running nor failed";
+    EXPECT_FALSE(engine.isRunning() && (stopped || second)) << "running and failed at once";
+    engine.stop();
+}
+
+// The paste chord reaches the X server: the keys are down between their
+// down and up events.
+TEST(XTestKeyEvents, PostsTheChordToTheDisplay)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    Display* observer = XOpenDisplay(display.name().constData());
+    ASSERT_TRUE(observer);
+    // The server takes the posted events in its own time.
+    const auto isDown = [observer](KeySym sym, bool expected = true) {
+        const KeyCode code = XKeysymToKeycode(observer, sym);
+        const bool reached = QTest::qWaitFor([&] {
+            char keys[32];
+            XQueryKeymap(observer, keys);
+            return ((keys[code / 8] >> (code % 8) & 1) != 0) == expected;
+        }, 1000);
+        return reached ? expected : !expected;
+    };
+    platform::XTestKeyEvents events(display.name());
+    using Key = platform::KeyEvents::Key;
+    EXPECT_TRUE(events.post(Key::control, true));
+    EXPECT_TRUE(events.post(Key::v, true));
+    EXPECT_TRUE(isDown(XK_Control_L));
+    EXPECT_TRUE(isDown(XK_v));
+    EXPECT_TRUE(events.post(Key::v, false));
+    EXPECT_TRUE(events.post(Key::control, false));
+    EXPECT_FALSE(isDown(XK_v, false));
+    EXPECT_FALSE(isDown(XK_Control_L, false));
+    XCloseDisplay(observer);
+
+    platform::XTestKeyEvents nowhere(QByteArrayLiteral(":9999"));
+    EXPECT_FALSE(nowhere.post(Key::control, true)) << "no display, no keystroke";
+}
+
+} // namespace
