@@ -1,25 +1,63 @@
 #include "dictation/SpeechManager.h"
 
 #include "platform/Accessibility.h"
+#include "platform/AudioInput.h"
 #include "platform/Capture.h"
+#include "platform/KeyEvents.h"
 #include "platform/Log.h"
+#include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "platform/SpeechRecognizer.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
+
+#include <cmath>
 
 using platform::Capture;
 
+namespace {
+constexpr int kTapFrames = 1024;
+constexpr double kPastePause = 0.05;
+
+// The paste chord, each step after a pause.
+void postPasteChord(const std::shared_ptr<platform::Scheduler>& scheduler, const std::shared_ptr<platform::KeyEvents>& keys,
+    int step)
+{
+    using Key = platform::KeyEvents::Key;
+    static constexpr std::pair<Key, bool> chord[] = {{Key::control, true}, {Key::v, true}, {Key::v, false}, {Key::control, false}};
+    scheduler->after(kPastePause, [scheduler, keys, step] {
+        keys->post(chord[step].first, chord[step].second);
+        if (step + 1 < int(std::size(chord)))
+            postPasteChord(scheduler, keys, step + 1);
+    });
+}
+} // namespace
+
 SpeechManager::SpeechManager()
+    : speechRecognizer_(platform::get<platform::SpeechRecognizers>().recognizer(QStringLiteral("en-US"))),
+      audioEngine_(platform::shared<platform::AudioInput>())
 {
     platform::log(QStringLiteral("SpeechManager: Initializing..."));
-    if (!hasRecognizer_)
+    if (!speechRecognizer_)
         platform::log(QStringLiteral("SpeechManager: speechRecognizer is nil!"));
+    audioEngine_->setStopHandler([this, alive = std::weak_ptr<bool>(alive_)](const QString& error) {
+        if (alive.lock())
+            engineStopped(error);
+    });
     checkAudioAuth();
     platform::log(QStringLiteral("SpeechManager: Init complete."));
 }
 
-SpeechManager::~SpeechManager() = default;
+SpeechManager::~SpeechManager()
+{
+    audioEngine_->setStopHandler(nullptr);
+    audioEngine_->removeTap();
+    audioEngine_->stop();
+    if (recognitionTask_)
+        recognitionTask_->cancel();
+}
 
 #define ZORIM_SPEECH_SETTER(Type, name, Name)        \
     void SpeechManager::set##Name(Type value)        \
@@ -59,9 +97,69 @@ void SpeechManager::checkAudioAuth()
     }
 }
 
-std::optional<QString> SpeechManager::startEngine()
+void SpeechManager::checkAuthorization(bool /*autoStart*/)
 {
-    return QStringLiteral("no audio input engine");
+    platform::log(QStringLiteral("SpeechManager: Skipping SFSpeechRecognizer Auth (Use Audio Auth instead)"));
+    checkAudioAuth();
+}
+
+float SpeechManager::level(const platform::AudioBuffer& buffer)
+{
+    const int frames = buffer.frameLength;
+    if (frames <= 0)
+        return 0;
+    float sum = 0;
+    if (const float* samples = buffer.channel(0)) {
+        for (int i = 0; i < frames; ++i)
+            sum += samples[i] * samples[i];
+    }
+    const float rms = std::sqrt(sum / static_cast<float>(frames));
+    const float power = 20.0f * std::log10(rms);
+    const float level = std::max(0.0f, (power + 50.0f) / 50.0f);
+    // Silence gives minus infinity, broken samples NaN or infinity: all read as no level.
+    return std::isfinite(level) ? level : 0.0f;
+}
+
+void SpeechManager::tap(const platform::AudioBuffer& buffer, bool dictation)
+{
+    if (dictation) {
+        std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> request;
+        {
+            std::lock_guard lock(requestMutex_);
+            request = recognitionRequest_;
+        }
+        if (request)
+            request->append(buffer);
+    }
+    const float value = level(buffer);
+    platform::get<platform::Scheduler>().async([this, alive = std::weak_ptr<bool>(alive_), value, dictation] {
+        if (!alive.lock())
+            return;
+        setAudioLevel(value);
+        if (dictation && QRandomGenerator::global()->bounded(51) == 0)
+            platform::log(QStringLiteral("SpeechManager: Buffer Received. Level: ") + platform::floatText(value));
+    });
+}
+
+void SpeechManager::installTap(bool dictation)
+{
+    // One tap on the bus: whatever an earlier start left goes first.
+    audioEngine_->removeTap();
+    audioEngine_->installTap(kTapFrames, [this, dictation](const platform::AudioBuffer& buffer) { tap(buffer, dictation); });
+}
+
+void SpeechManager::setRequest(std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> request)
+{
+    std::lock_guard lock(requestMutex_);
+    recognitionRequest_ = std::move(request);
+}
+
+void SpeechManager::dropRecognition()
+{
+    if (recognitionTask_)
+        recognitionTask_->cancel();
+    recognitionTask_.reset();
+    setRequest(nullptr);
 }
 
 void SpeechManager::startRecording()
@@ -70,7 +168,7 @@ void SpeechManager::startRecording()
     hasPasted_ = false;
     if (!isAuthorized_)
         platform::log(QStringLiteral("SpeechManager: Auth unknown, proceeding optimistically..."));
-    if (engineRunning_) {
+    if (audioEngine_->isRunning()) {
         if (isMonitoringOnly_) {
             platform::log(QStringLiteral("SpeechManager: Stopping Monitoring to start Recording..."));
             stopRecording();
@@ -79,25 +177,107 @@ void SpeechManager::startRecording()
             return;
         } else {
             platform::log(QStringLiteral("SpeechManager: Engine running but state logic mismatch. Stopping."));
-            engineRunning_ = false;
+            audioEngine_->stop();
+            audioEngine_->removeTap();
         }
     }
+    // A new dictation: whatever the one before still delivers is not heard.
+    ++taskNumber_;
+    dropRecognition();
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = true;
+    request->addsPunctuation = true;
+    setRequest(request);
     if (!platform::get<platform::Accessibility>().isProcessTrusted())
         platform::log(QStringLiteral("SpeechManager: WARNING: Accessibility Permissions Missing! Dictation will not paste."));
-    if (const auto error = startEngine()) {
+    if (speechRecognizer_) {
+        recognitionTask_ = speechRecognizer_->recognitionTask(request,
+            [this, alive = std::weak_ptr<bool>(alive_), task = taskNumber_](
+                const std::optional<platform::SpeechRecognitionResult>& result, const std::optional<QString>& error) {
+                if (alive.lock())
+                    handleResult(task, result, error);
+            });
+    }
+    platform::log(QStringLiteral("SpeechManager: Installing Tap with Format: ") + audioEngine_->outputFormat().description());
+    installTap(true);
+    audioEngine_->prepare();
+    if (const auto error = audioEngine_->start()) {
         platform::log(QStringLiteral("SpeechManager: AudioEngine start failed: ") + *error);
+        audioEngine_->removeTap();
+        dropRecognition();
         return;
     }
-    engineRunning_ = true;
     setIsRecording(true);
     isMonitoringOnly_ = false;
     setRecognizedText(QString());
     platform::log(QStringLiteral("SpeechManager: Recording Started"));
 }
 
+void SpeechManager::handleResult(quint64 task, const std::optional<platform::SpeechRecognitionResult>& result,
+    const std::optional<QString>& error)
+{
+    if (task != taskNumber_)
+        return;
+    bool isFinal = false;
+    if (result) {
+        setRecognizedText(result->formattedString);
+        isFinal = result->isFinal;
+        platform::log(QStringLiteral("SpeechManager: Partial Result: '") + recognizedText_ + QLatin1Char('\''));
+    }
+    if (error)
+        platform::log(QStringLiteral("SpeechManager: Recognition Error: ") + *error);
+    if (!error && !isFinal)
+        return;
+    // Metering the mirror pane started since owns the engine now.
+    if (!isMonitoringOnly_) {
+        audioEngine_->stop();
+        audioEngine_->removeTap();
+    }
+    setRequest(nullptr);
+    recognitionTask_.reset();
+    setIsRecording(false);
+    if (isFinal && !recognizedText_.isEmpty() && !hasPasted_) {
+        hasPasted_ = true;
+        pasteText(recognizedText_);
+    }
+}
+
+void SpeechManager::stopRecording()
+{
+    monitoringWanted_ = false;
+    if (!audioEngine_->isRunning())
+        return;
+    audioEngine_->stop();
+    audioEngine_->removeTap();
+    if (isMonitoringOnly_) {
+        platform::log(QStringLiteral("SpeechManager: Monitor Stopped"));
+    } else {
+        std::lock_guard lock(requestMutex_);
+        if (recognitionRequest_)
+            recognitionRequest_->endAudio();
+    }
+    setIsRecording(false);
+    isMonitoringOnly_ = false;
+}
+
+void SpeechManager::engineStopped(const QString& error)
+{
+    platform::log(QStringLiteral("SpeechManager: AudioEngine stopped: ") + error);
+    audioEngine_->removeTap();
+    if (!isMonitoringOnly_) {
+        // The dictation ends as on a release: what was heard still comes out.
+        std::lock_guard lock(requestMutex_);
+        if (recognitionRequest_)
+            recognitionRequest_->endAudio();
+    }
+    setIsRecording(false);
+    isMonitoringOnly_ = false;
+}
+
 void SpeechManager::startMonitoring()
 {
-    if (engineRunning_)
+    monitoringWanted_ = true;
+    if (audioEngine_->isRunning())
         return;
     auto& capture = platform::get<Capture>();
     switch (capture.authorizationStatus(Capture::Media::audio)) {
@@ -107,7 +287,8 @@ void SpeechManager::startMonitoring()
             if (!granted)
                 return;
             platform::get<platform::Scheduler>().async([self] {
-                if (self)
+                // The pane may have gone while the user decided.
+                if (self && self->monitoringWanted_)
                     self->startMonitoring();
             });
         });
@@ -121,22 +302,21 @@ void SpeechManager::startMonitoring()
     }
     isMonitoringOnly_ = true;
     platform::log(QStringLiteral("SpeechManager: Starting Monitoring..."));
-    if (const auto error = startEngine()) {
+    installTap(false);
+    audioEngine_->prepare();
+    if (const auto error = audioEngine_->start()) {
         platform::log(QStringLiteral("SpeechManager: Monitoring start failed: ") + *error);
+        audioEngine_->removeTap();
+        isMonitoringOnly_ = false;
         return;
     }
-    engineRunning_ = true;
     setIsRecording(false);
     platform::log(QStringLiteral("SpeechManager: Monitoring Started"));
 }
 
-void SpeechManager::stopRecording()
+void SpeechManager::pasteText(const QString& text)
 {
-    if (!engineRunning_)
-        return;
-    engineRunning_ = false;
-    if (isMonitoringOnly_)
-        platform::log(QStringLiteral("SpeechManager: Monitor Stopped"));
-    setIsRecording(false);
-    isMonitoringOnly_ = false;
+    platform::log(QStringLiteral("SpeechManager: Attempting to PASTE text: '") + text + QLatin1Char('\''));
+    platform::get<platform::Pasteboard>().writeString(text + QLatin1Char(' '));
+    postPasteChord(platform::shared<platform::Scheduler>(), platform::shared<platform::KeyEvents>(), 0);
 }

@@ -1,48 +1,427 @@
 #include "FakeDesktop.h"
+#include "FakePasteboard.h"
 #include "FakeScheduler.h"
+#include "FakeSpeech.h"
 #include "TestPlatform.h"
 
 #include "dictation/SpeechManager.h"
 
 #include <gtest/gtest.h>
 
-TEST(SpeechManager, WithoutAnEngineEveryStartTakesTheFailurePath)
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace {
+
+const QString kFormatLine = QStringLiteral("SpeechManager: Installing Tap with Format: 2 ch, 48000 Hz, Float32, deinterleaved");
+
+class SpeechTest : public testing::Test {
+public:
+    FakeAudioInput& engine() { return testenv::audioInput(); }
+    FakeScheduler& time() { return testenv::scheduler(); }
+    FakeSpeechRecognizer& recognizer() { return *testenv::speechRecognizers().recognizerForEnUs; }
+    FakeSpeechRecognizer::Task& task(size_t i = SIZE_MAX)
+    {
+        auto& tasks = recognizer().tasks;
+        return *tasks.at(i == SIZE_MAX ? tasks.size() - 1 : i);
+    }
+    // Lines logged by what the call does.
+    QStringList linesOf(const std::function<void()>& step)
+    {
+        testenv::clearLog();
+        step();
+        time().runPending();
+        return testenv::logLines();
+    }
+    QStringList pastes() const { return testenv::pasteboard().writes; }
+    QStringList keys() const { return testenv::keyEvents().posted; }
+
+    SpeechManager& speech()
+    {
+        if (!speech_)
+            speech_ = std::make_unique<SpeechManager>();
+        return *speech_;
+    }
+
+private:
+    std::unique_ptr<SpeechManager> speech_;
+};
+
+TEST_F(SpeechTest, ConstructionLines)
+{
+    EXPECT_EQ(linesOf([&] { speech(); }), QStringList({"SpeechManager: Initializing...", "SpeechManager: Init complete."}));
+    EXPECT_TRUE(speech().isAuthorized());
+
+    testenv::speechRecognizers().available = false;
+    testenv::capture().audioAccess = platform::Capture::Authorization::notDetermined;
+    QStringList lines = linesOf([] { SpeechManager withoutModel; });
+    EXPECT_EQ(lines, QStringList({"SpeechManager: Initializing...", "SpeechManager: speechRecognizer is nil!",
+                         "SpeechManager: Init complete."}));
+    EXPECT_EQ(testenv::capture().requests.size(), 1u) << "an undecided microphone is asked about at start";
+
+    EXPECT_EQ(linesOf([&] { speech().checkAuthorization(true); }),
+        QStringList({"SpeechManager: Skipping SFSpeechRecognizer Auth (Use Audio Auth instead)"}));
+}
+
+// Each case runs its steps on a fresh service and checks the lines of the
+// last step and the state after it.
+struct StateCase {
+    const char* name;
+    std::function<void(SpeechTest&, SpeechManager&)> before;
+    std::function<void(SpeechManager&)> step;
+    QStringList lines;
+    bool recording;
+    bool engineRunning;
+};
+
+class SpeechStateTest : public SpeechTest, public testing::WithParamInterface<StateCase> {};
+
+void start(SpeechManager& s) { s.startRecording(); }
+void stop(SpeechManager& s) { s.stopRecording(); }
+void monitor(SpeechManager& s) { s.startMonitoring(); }
+
+TEST_P(SpeechStateTest, LinesAndState)
+{
+    const StateCase& c = GetParam();
+    speech();
+    if (c.before)
+        c.before(*this, speech());
+    EXPECT_EQ(linesOf([&] { c.step(speech()); }), c.lines);
+    EXPECT_EQ(speech().isRecording(), c.recording);
+    EXPECT_EQ(engine().isRunning(), c.engineRunning);
+    EXPECT_EQ(engine().hasTap(), c.engineRunning) << "a tap is on the bus exactly while the engine runs";
+    EXPECT_EQ(engine().refusedTaps, 0) << "never a second tap";
+    if (engine().hasTap()) {
+        EXPECT_EQ(engine().tapBufferSize, 1024);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speech, SpeechStateTest,
+    testing::Values(
+        StateCase{"DictationStarts", {}, start,
+            {"SpeechManager: startRecording called", kFormatLine, "SpeechManager: Recording Started"}, true, true},
+        StateCase{"UntrustedAndUnauthorisedStartGoesOn",
+            [](SpeechTest&, SpeechManager& s) {
+                testenv::accessibility().trusted = false;
+                s.setIsAuthorized(false);
+            },
+            start,
+            {"SpeechManager: startRecording called", "SpeechManager: Auth unknown, proceeding optimistically...",
+                "SpeechManager: WARNING: Accessibility Permissions Missing! Dictation will not paste.", kFormatLine,
+                "SpeechManager: Recording Started"},
+            true, true},
+        StateCase{"SecondStartIsIgnored", [](SpeechTest&, SpeechManager& s) { s.startRecording(); }, start,
+            {"SpeechManager: startRecording called", "SpeechManager: Already recording. Ignoring."}, true, true},
+        StateCase{"DictationReplacesMonitoring", [](SpeechTest&, SpeechManager& s) { s.startMonitoring(); }, start,
+            {"SpeechManager: startRecording called", "SpeechManager: Stopping Monitoring to start Recording...",
+                "SpeechManager: Monitor Stopped", kFormatLine, "SpeechManager: Recording Started"},
+            true, true},
+        StateCase{"EngineDoesNotStart",
+            [](SpeechTest& t, SpeechManager&) { t.engine().startError = QStringLiteral("No audio input device"); }, start,
+            {"SpeechManager: startRecording called", kFormatLine,
+                "SpeechManager: AudioEngine start failed: No audio input device"},
+            false, false},
+        StateCase{"StopInIdleSaysNothing", {}, stop, {}, false, false},
+        StateCase{"StopEndsDictation", [](SpeechTest&, SpeechManager& s) { s.startRecording(); }, stop, {}, false, false},
+        StateCase{"MonitoringStarts", {}, monitor,
+            {"SpeechManager: Starting Monitoring...", "SpeechManager: Monitoring Started"}, false, true},
+        StateCase{"MonitoringWhileRunningDoesNothing", [](SpeechTest&, SpeechManager& s) { s.startRecording(); }, monitor, {},
+            true, true},
+        StateCase{"MonitoringStops", [](SpeechTest&, SpeechManager& s) { s.startMonitoring(); }, stop,
+            {"SpeechManager: Monitor Stopped"}, false, false},
+        StateCase{"MonitoringDenied",
+            [](SpeechTest&, SpeechManager&) { testenv::capture().audioAccess = platform::Capture::Authorization::denied; },
+            monitor, {"SpeechManager: Mic Access Denied"}, false, false},
+        StateCase{"MonitoringDoesNotStart",
+            [](SpeechTest& t, SpeechManager&) { t.engine().startError = QStringLiteral("No audio input device"); }, monitor,
+            {"SpeechManager: Starting Monitoring...", "SpeechManager: Monitoring start failed: No audio input device"}, false,
+            false},
+        StateCase{"DeviceLostWhileRecording", [](SpeechTest&, SpeechManager& s) { s.startRecording(); },
+            [](SpeechManager&) { testenv::audioInput().stopByItself(QStringLiteral("The audio input device failed")); },
+            {"SpeechManager: AudioEngine stopped: The audio input device failed"}, false, false}),
+    [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+
+// What one dictation delivers, and what gets pasted.
+struct ResultCase {
+    const char* name;
+    std::function<void(FakeSpeechRecognizer::Task&, SpeechManager&)> deliver;
+    QStringList lines;
+    QStringList pastes;
+};
+
+class SpeechResultTest : public SpeechTest, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(SpeechResultTest, LinesAndPaste)
+{
+    speech().startRecording();
+    EXPECT_EQ(linesOf([&] { GetParam().deliver(task(), speech()); }), GetParam().lines);
+    EXPECT_FALSE(speech().isRecording());
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_FALSE(engine().hasTap());
+    EXPECT_EQ(pastes(), GetParam().pastes);
+    time().advance(1);
+    EXPECT_EQ(keys().size(), pastes().size() * 4);
+    EXPECT_EQ(linesOf([&] { speech().stopRecording(); }), QStringList()) << "a later release finds nothing running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speech, SpeechResultTest,
+    testing::Values(
+        ResultCase{"PartialsThenFinalPasteOnce",
+            [](FakeSpeechRecognizer::Task& t, SpeechManager& s) {
+                t.result("hello", false);
+                t.result("hello world", false);
+                s.stopRecording();
+                t.result("hello world", true);
+            },
+            {"SpeechManager: Partial Result: 'hello'", "SpeechManager: Partial Result: 'hello world'",
+                "SpeechManager: Partial Result: 'hello world'", "SpeechManager: Attempting to PASTE text: 'hello world'"},
+            {"text:hello world "}},
+        ResultCase{"FinalWhileFnHeldPastesAtOnce",
+            [](FakeSpeechRecognizer::Task& t, SpeechManager&) { t.result("on my own", true); },
+            {"SpeechManager: Partial Result: 'on my own'", "SpeechManager: Attempting to PASTE text: 'on my own'"},
+            {"text:on my own "}},
+        ResultCase{"TwoFinalsPasteOnce",
+            [](FakeSpeechRecognizer::Task& t, SpeechManager&) {
+                t.result("one", true);
+                t.result("one", true);
+            },
+            {"SpeechManager: Partial Result: 'one'", "SpeechManager: Attempting to PASTE text: 'one'",
+                "SpeechManager: Partial Result: 'one'"},
+            {"text:one "}},
+        ResultCase{"ReleaseBeforeSpeechPastesNothing",
+            [](FakeSpeechRecognizer::Task& t, SpeechManager& s) {
+                s.stopRecording();
+                t.result("", true);
+            },
+            {"SpeechManager: Partial Result: ''"}, {}},
+        ResultCase{"ErrorPastesNothing",
+            [](FakeSpeechRecognizer::Task& t, SpeechManager& s) {
+                t.result("almost", false);
+                s.stopRecording();
+                t.error("The decoder failed on the audio");
+            },
+            {"SpeechManager: Partial Result: 'almost'", "SpeechManager: Recognition Error: The decoder failed on the audio"},
+            {}}),
+    [](const testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SpeechTest, DictationFeedsTheRequestAndMetersTheLevel)
+{
+    speech().startRecording();
+    auto request = task().request;
+    EXPECT_TRUE(request->shouldReportPartialResults);
+    EXPECT_TRUE(request->addsPunctuation);
+    engine().deliver(engine().constant(0.1f, 4800));
+    EXPECT_EQ(speech().audioLevel(), 0) << "published on the main thread";
+    time().runPending();
+    EXPECT_NEAR(speech().audioLevel(), 0.6, 1e-5);
+    const auto taken = request->take();
+    EXPECT_NEAR(double(taken.samples.size()), 1600, 60) << "48 kHz stereo comes out as 16 kHz mono";
+    EXPECT_FALSE(taken.ended);
+
+    speech().stopRecording();
+    EXPECT_TRUE(request->take().ended) << "the release ends the request's audio";
+    EXPECT_NEAR(speech().audioLevel(), 0.6, 1e-5) << "the level keeps its last value";
+}
+
+TEST_F(SpeechTest, OnlyTheDictationTapLogsOneBufferInFiftyOne)
+{
+    const auto bufferLines = [&] {
+        int n = 0;
+        for (const QString& line : testenv::logLines())
+            n += line.startsWith(QStringLiteral("SpeechManager: Buffer Received. Level: 0.600"));
+        return n;
+    };
+    speech().startMonitoring();
+    testenv::clearLog();
+    for (int i = 0; i < 2040; ++i)
+        engine().deliver(engine().constant(0.1f, 1024));
+    time().runPending();
+    EXPECT_EQ(bufferLines(), 0);
+
+    speech().startRecording();
+    testenv::clearLog();
+    for (int i = 0; i < 2040; ++i)
+        engine().deliver(engine().constant(0.1f, 1024));
+    time().runPending();
+    // 40 expected; outside this range about once in a million runs.
+    EXPECT_GT(bufferLines(), 10);
+    EXPECT_LT(bufferLines(), 90);
+}
+
+TEST_F(SpeechTest, PasteWritesTextAndSpaceThenControlVWithPauses)
+{
+    speech().startRecording();
+    speech().stopRecording();
+    task().result("paste me", true);
+    time().runPending();
+    EXPECT_EQ(pastes(), QStringList({"text:paste me "}));
+    EXPECT_EQ(testenv::pasteboard().string(), "paste me ") << "and it stays there";
+    const QList<std::pair<double, QStringList>> steps = {
+        {0.049, {}},
+        {0.001, {"control down"}},
+        {0.05, {"control down", "v down"}},
+        {0.05, {"control down", "v down", "v up"}},
+        {0.049, {"control down", "v down", "v up"}},
+        {0.001, {"control down", "v down", "v up", "control up"}},
+    };
+    for (const auto& [advance, expected] : steps) {
+        time().advance(advance);
+        EXPECT_EQ(keys(), expected);
+    }
+}
+
+TEST_F(SpeechTest, WithoutKeystrokesTheStartWarningIsTheOnlyLine)
 {
     testenv::accessibility().trusted = false;
-    SpeechManager speech;
-    EXPECT_EQ(testenv::logLines(), QStringList({"SpeechManager: Initializing...", "SpeechManager: speechRecognizer is nil!",
-                                       "SpeechManager: Init complete."}));
-    EXPECT_TRUE(speech.isAuthorized());
-
-    testenv::clearLog();
-    speech.startRecording();
-    EXPECT_EQ(testenv::logLines(),
-        QStringList({"SpeechManager: startRecording called",
-            "SpeechManager: WARNING: Accessibility Permissions Missing! Dictation will not paste.",
-            "SpeechManager: AudioEngine start failed: no audio input engine"}));
-    EXPECT_FALSE(speech.isRecording());
-
-    testenv::clearLog();
-    speech.stopRecording();
-    EXPECT_TRUE(testenv::logLines().isEmpty()) << "nothing runs, so nothing stops";
-    speech.startMonitoring();
-    EXPECT_EQ(testenv::logLines(), QStringList({"SpeechManager: Starting Monitoring...",
-                                       "SpeechManager: Monitoring start failed: no audio input engine"}));
+    testenv::keyEvents().canPost = false;
+    speech().startRecording();
+    speech().stopRecording();
+    const QStringList lines = linesOf([&] {
+        task().result("no keys", true);
+        time().advance(1);
+    });
+    EXPECT_EQ(lines, QStringList({"SpeechManager: Partial Result: 'no keys'", "SpeechManager: Attempting to PASTE text: 'no keys'"}));
+    EXPECT_TRUE(keys().isEmpty());
 }
 
-TEST(SpeechManager, MicrophoneAccessDecisions)
+TEST_F(SpeechTest, LateWordsOfAnEarlierDictationAreDropped)
 {
-    testenv::capture().audioAccess = platform::Capture::Authorization::denied;
-    SpeechManager speech;
-    EXPECT_FALSE(speech.isAuthorized());
-    testenv::clearLog();
-    speech.startMonitoring();
-    EXPECT_EQ(testenv::logLines(), QStringList({"SpeechManager: Mic Access Denied"}));
+    speech().startRecording();
+    speech().stopRecording();
+    auto& first = task();
+    speech().startRecording();
+    EXPECT_TRUE(first.cancelled) << "a new dictation cancels the pending one";
+    ASSERT_EQ(recognizer().tasks.size(), 2u);
+
+    // Words already on their way when the first task was cancelled.
+    first.result("old words", false);
+    first.result("old words", true);
+    first.error("Recognition was cancelled");
+    time().runPending();
+    EXPECT_TRUE(speech().isRecording()) << "the new dictation goes on";
+    EXPECT_TRUE(engine().isRunning());
+    EXPECT_EQ(speech().recognizedText(), "");
+    EXPECT_TRUE(pastes().isEmpty());
+
+    task().result("new words", false);
+    speech().stopRecording();
+    task().result("new words", true);
+    time().runPending();
+    EXPECT_EQ(pastes(), QStringList({"text:new words "}));
+}
+
+TEST_F(SpeechTest, LateResultLeavesMeteringThatStartedMeanwhileRunning)
+{
+    speech().startRecording();
+    speech().stopRecording();
+    speech().startMonitoring();
+    task().result("finished", true);
+    time().runPending();
+    EXPECT_TRUE(engine().isRunning()) << "the mirror pane still meters";
+    EXPECT_TRUE(engine().hasTap());
+    EXPECT_EQ(pastes(), QStringList({"text:finished "}));
+    EXPECT_EQ(linesOf([&] { speech().stopRecording(); }), QStringList({"SpeechManager: Monitor Stopped"}));
+}
+
+TEST_F(SpeechTest, FailedStartsLeaveNothingBehind)
+{
+    engine().startError = QStringLiteral("No audio input device");
+    speech().startRecording();
+    EXPECT_FALSE(engine().hasTap());
+    EXPECT_TRUE(task().cancelled);
+    speech().startMonitoring();
+    EXPECT_FALSE(engine().hasTap());
+
+    engine().startError.reset();
+    EXPECT_EQ(linesOf([&] { speech().startRecording(); }),
+        QStringList({"SpeechManager: startRecording called", kFormatLine, "SpeechManager: Recording Started"}))
+        << "no monitoring left to stop";
+    EXPECT_EQ(engine().refusedTaps, 0);
+    engine().deliver(engine().constant(0.5f));
+    EXPECT_FALSE(task().request->take().samples.empty()) << "the one tap is the dictation's";
+}
+
+TEST_F(SpeechTest, LateMicrophoneAnswerStartsMeteringOnlyWhileWanted)
+{
+    testenv::capture().audioAccess = platform::Capture::Authorization::notDetermined;
+    speech();
+    testenv::capture().answer(true); // the question asked at start
+    speech().startMonitoring();
+    speech().stopRecording(); // the pane closes before the user answers
+    testenv::capture().audioAccess = platform::Capture::Authorization::authorized;
+    EXPECT_EQ(linesOf([&] { testenv::capture().answer(true); }), QStringList());
+    EXPECT_FALSE(engine().isRunning()) << "the microphone stays closed";
 
     testenv::capture().audioAccess = platform::Capture::Authorization::notDetermined;
-    SpeechManager undecided;
-    testenv::capture().answer(true);
-    EXPECT_FALSE(undecided.isAuthorized());
-    testenv::scheduler().runPending();
-    EXPECT_TRUE(undecided.isAuthorized());
+    speech().startMonitoring();
+    testenv::capture().audioAccess = platform::Capture::Authorization::authorized;
+    EXPECT_EQ(linesOf([&] { testenv::capture().answer(true); }),
+        QStringList({"SpeechManager: Starting Monitoring...", "SpeechManager: Monitoring Started"}));
+    EXPECT_TRUE(engine().isRunning());
 }
+
+struct LevelCase {
+    const char* name;
+    std::function<platform::AudioBuffer()> buffer;
+    float level;
+};
+
+platform::AudioBuffer mono(std::vector<float> samples)
+{
+    platform::AudioBuffer b;
+    b.format = {48000, 1};
+    b.frameLength = int(samples.size());
+    b.floatChannelData = std::move(samples);
+    return b;
+}
+
+platform::AudioBuffer constantMono(float value, int frames = 1024)
+{
+    return mono(std::vector<float>(size_t(frames), value));
+}
+
+platform::AudioBuffer sine(float amplitude)
+{
+    std::vector<float> s(4800);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = amplitude * float(std::sin(2 * std::numbers::pi * 1000.0 * double(i) / 48000.0));
+    return mono(std::move(s));
+}
+
+class SpeechLevelTest : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(SpeechLevelTest, Level)
+{
+    EXPECT_NEAR(SpeechManager::level(GetParam().buffer()), GetParam().level, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speech, SpeechLevelTest,
+    testing::Values(LevelCase{"Silence", [] { return constantMono(0); }, 0},
+        LevelCase{"Minus50dB", [] { return constantMono(std::pow(10.0f, -50.0f / 20)); }, 0},
+        LevelCase{"Minus40dB", [] { return constantMono(0.01f); }, 0.2f},
+        LevelCase{"Minus25dB", [] { return constantMono(std::pow(10.0f, -25.0f / 20)); }, 0.5f},
+        LevelCase{"FullScaleSine", [] { return sine(1); }, 0.9398f},
+        LevelCase{"FullScaleSquare", [] { return constantMono(-1); }, 1},
+        LevelCase{"AmplitudeTwo", [] { return constantMono(2); }, 1.1204f},
+        LevelCase{"ChannelZeroOnly",
+            [] {
+                platform::AudioBuffer b = constantMono(0.01f);
+                b.format.channelCount = 2;
+                b.floatChannelData.resize(2048, 1.0f);
+                return b;
+            },
+            0.2f},
+        LevelCase{"NoFloatData",
+            [] {
+                platform::AudioBuffer b = constantMono(0.5f);
+                b.floatChannelData.clear();
+                return b;
+            },
+            0},
+        LevelCase{"NoFrames", [] { return mono({}); }, 0},
+        LevelCase{"NaNSamples", [] { return constantMono(std::nanf("")); }, 0},
+        LevelCase{"InfiniteSamples", [] { return constantMono(INFINITY); }, 0}),
+    [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+
+} // namespace
