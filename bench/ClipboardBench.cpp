@@ -1,3 +1,4 @@
+#include "MainThreadStall.h"
 #include "TestClipboardOwner.h"
 #include "TestDisplay.h"
 #include "TestPlatform.h"
@@ -19,7 +20,6 @@
 
 #include <memory>
 
-#include <time.h>
 
 namespace {
 
@@ -51,46 +51,7 @@ struct LivePanel {
         return true;
     }
 
-    struct Stall {
-        double wallMs = 0; // the longest time between two turns of the event loop
-        double busyMs = 0; // the most processor time the main thread spent between two turns
-        void add(const Stall& other)
-        {
-            wallMs = std::max(wallMs, other.wallMs);
-            busyMs = std::max(busyMs, other.busyMs);
-        }
-    };
-
-    // Runs the event loop for the time given. A loaded machine also stalls a
-    // thread that has nothing to do, so the processor time the main thread
-    // itself spent is measured beside the wall time.
-    Stall longestStall(double seconds)
-    {
-        QEventLoop loop;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed();
-        qint64 lastBusy = threadCpuNs();
-        Stall longest;
-        platform::TimerHandle probe = scheduler->every(0.001, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            const qint64 busy = threadCpuNs();
-            longest.add({static_cast<double>(now - last) / 1e6, static_cast<double>(busy - lastBusy) / 1e6});
-            last = now;
-            lastBusy = busy;
-        });
-        scheduler->after(seconds, [&] { loop.quit(); });
-        loop.exec();
-        probe.cancel();
-        return longest;
-    }
-
-    static qint64 threadCpuNs()
-    {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    }
+    bench::Stall longestStall(double seconds) { return bench::longestStall(*scheduler, seconds); }
 
     ~LivePanel()
     {
@@ -110,7 +71,7 @@ void BM_MainThreadStallWithHungClipboardOwner(benchmark::State& state)
         state.SkipWithError("no X server could be started (Xvfb is missing)");
         return;
     }
-    LivePanel::Stall worst;
+    bench::Stall worst;
     int round = 0;
     for (auto _ : state) {
         TestClipboardOwner hung(panel.display.name(), {{"UTF8_STRING", "never sent"}, {"image/png", "never sent"}},
@@ -149,7 +110,7 @@ void BM_MainThreadStallWhileALargeImageIsFiled(benchmark::State& state)
     const QString file = testenv::makeTempDir(QStringLiteral("large-image")) + QStringLiteral("/copy.png");
     image.save(file, "PNG");
     const double megabytes = static_cast<double>(QFileInfo(file).size()) / (1 << 20);
-    LivePanel::Stall worst;
+    bench::Stall worst;
     qsizetype filed = 0;
     for (auto _ : state) {
         const qsizetype before = panel.box->droppedFiles().size();

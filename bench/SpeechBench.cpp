@@ -1,0 +1,164 @@
+#include "FakePasteboard.h"
+#include "FakeSpeech.h"
+#include "MainThreadStall.h"
+#include "SpokenAudio.h"
+#include "TestPlatform.h"
+
+#include "dictation/SpeechManager.h"
+#include "dictation/WaveformView.h"
+#include "platform/Platform.h"
+#include "platform/PocketsphinxRecognizer.h"
+#include "platform/QtScheduler.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include <time.h>
+
+namespace {
+
+const QString kSentence = QStringLiteral("hello world, this is a test of dictation");
+
+const std::optional<testenv::AudioClip>& spokenSentence()
+{
+    static const auto clip = testenv::speak(kSentence);
+    return clip;
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+bool ready(benchmark::State& state)
+{
+    if (!QFile::exists(platform::PocketsphinxRecognizer::defaultModelFolder() + QStringLiteral("/en-us.lm.bin"))) {
+        state.SkipWithError("the en-US model is not installed");
+        return false;
+    }
+    if (!spokenSentence()) {
+        state.SkipWithError("espeak-ng is not installed");
+        return false;
+    }
+    return true;
+}
+
+// Decoding speed: the whole sentence handed over at once, from the first
+// buffer to the final result, against the sentence's length (target: under 0.3).
+void BM_DecodingRealTimeFactor(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    const auto recognizer = platform::PocketsphinxRecognizer::open(platform::PocketsphinxRecognizer::defaultModelFolder(), scheduler);
+    const auto buffers = testenv::tapBuffers(*spokenSentence(), 2);
+    const double seconds = spokenSentence()->seconds();
+    const auto decode = [&](QString* text) {
+        auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+        request->shouldReportPartialResults = true;
+        bool done = false;
+        const auto task = recognizer->recognitionTask(request, [&](const auto& result, const auto& error) {
+            if (error || (result && result->isFinal)) {
+                done = true;
+                if (result)
+                    *text = result->formattedString;
+            }
+        });
+        for (const auto& buffer : buffers)
+            request->append(buffer);
+        request->endAudio();
+        (void)QTest::qWaitFor([&] { return done; }, 120000);
+    };
+    QString text;
+    decode(&text); // the model loads
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = processCpuSeconds();
+        decode(&text);
+        wall += double(clock.nsecsElapsed()) / 1e9;
+        cpu += processCpuSeconds() - cpuStart;
+    }
+    const auto n = double(state.iterations());
+    state.counters["real_time_factor"] = wall / n / seconds;
+    state.counters["cpu_time_factor"] = cpu / n / seconds;
+    state.counters["audio_s"] = seconds;
+    state.SetLabel(text.toStdString());
+}
+BENCHMARK(BM_DecodingRealTimeFactor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A whole dictation through the speech service: the sentence arrives in real
+// time as 1024-frame stereo buffers on an audio thread of its own while the
+// level bars follow it; then the release. Measured: the time from
+// stopRecording() to the final result (target: under 500 ms) and the longest
+// stall of the main thread meanwhile (target: under 4 ms).
+void BM_DictationStopToFinalAndMainThreadStall(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    testenv::installFakes();
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    platform::install<platform::Scheduler>(scheduler);
+    platform::install<platform::SpeechRecognizers>(std::make_shared<platform::PocketsphinxRecognizers>(scheduler));
+    auto& engine = testenv::audioInput();
+    SpeechManager speech;
+    QGraphicsScene scene;
+    scene.addItem(new WaveformView(speech));
+    QGraphicsView view(&scene);
+    view.show();
+
+    const auto clip = *spokenSentence();
+    const auto buffers = testenv::tapBuffers(clip, 2);
+    const auto period = std::chrono::duration<double>(1024.0 / clip.sampleRate);
+    bench::Stall worst;
+    double stopToFinal = 0;
+    QString pasted;
+    const auto dictate = [&](bool measured) {
+        testenv::pasteboard().writes.clear();
+        speech.startRecording();
+        std::atomic<bool> fed{false};
+        std::thread device([&] {
+            auto next = std::chrono::steady_clock::now();
+            for (const auto& buffer : buffers) {
+                engine.deliver(buffer);
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+                std::this_thread::sleep_until(next);
+            }
+            fed = true;
+        });
+        const auto stall = bench::longestStall(*scheduler, 60, [&] { return fed.load(); });
+        device.join();
+        QElapsedTimer clock;
+        clock.start();
+        speech.stopRecording();
+        const auto tail = bench::longestStall(*scheduler, 60, [&] { return !testenv::pasteboard().writes.isEmpty(); });
+        if (measured) {
+            stopToFinal = std::max(stopToFinal, double(clock.nsecsElapsed()) / 1e6);
+            worst.add(stall);
+            worst.add(tail);
+            pasted = testenv::pasteboard().writes.value(0);
+        }
+        QTest::qWait(300); // the paste chord
+    };
+    dictate(false); // the model loads meanwhile
+    while (state.KeepRunning())
+        dictate(true);
+    state.counters["stop_to_final_ms"] = stopToFinal;
+    state.counters["longest_stall_ms"] = worst.wallMs;
+    state.counters["longest_busy_ms"] = worst.busyMs;
+    state.SetLabel(pasted.toStdString());
+    testenv::installFakes();
+}
+BENCHMARK(BM_DictationStopToFinalAndMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
