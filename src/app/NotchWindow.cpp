@@ -1,5 +1,6 @@
 #include "app/NotchWindow.h"
 
+#include "box/BoxView.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
@@ -228,6 +229,8 @@ void NotchWindow::paste()
 {
     if (ui::TextField* field = ui::TextField::focusedField())
         field->paste();
+    else if (BoxView* box = BoxView::shownPanel())
+        box->paste();
 }
 
 void NotchWindow::selectAll()

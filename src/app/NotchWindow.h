@@ -46,7 +46,8 @@ public:
 
 public Q_SLOTS:
     // The edit actions of whatever has the keyboard (a command without a
-    // target reaches these): the focused text field, else the undo manager.
+    // target reaches these): the focused text field, else the undo manager;
+    // a paste outside text fields files the text into the box panel on screen.
     void undo();
     void redo();
     void cut();

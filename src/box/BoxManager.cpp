@@ -8,6 +8,7 @@
 #include "platform/ImageCodec.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Trash.h"
 #include "platform/UndoManager.h"
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-#include <unistd.h>
 
 namespace {
 
@@ -69,13 +69,6 @@ boxnames::Placement writeUnique(
     platform::FileOperations& files, const QString& folder, const QString& name, const QByteArray& data)
 {
     return boxnames::placeUnique(folder, name, [&](const QString& path) { return files.writeNew(path, data); });
-}
-
-// Compressed copies go to a folder of our own, so no other user can plant or
-// read them.
-QString privateTemporaryFolder()
-{
-    return QDir::tempPath() + QStringLiteral("/zorim-") + QString::number(::getuid());
 }
 
 } // namespace
@@ -420,7 +413,8 @@ std::optional<QUrl> BoxManager::compressImage(const QUrl& url, platform::FileOpe
         return std::nullopt;
 
     const QString failure = QStringLiteral("Compression save failed: ");
-    const QString folder = privateTemporaryFolder();
+    // A folder of our own, so no other user can plant or read the copies.
+    const QString folder = platform::privateTemporaryFolder();
     if (const platform::FileResult error = files.makePrivateFolder(folder)) {
         platform::log(failure + error->description);
         return std::nullopt;

@@ -44,6 +44,20 @@ QString extensionTail(const NameParts& parts)
 
 } // namespace
 
+QString folderName(const QString& groupName)
+{
+    QString name = groupName;
+    for (QChar& c : name) {
+        if (c == QLatin1Char('/') || c == QChar(0))
+            c = QLatin1Char('-');
+    }
+    if (name.isEmpty())
+        return QStringLiteral("Group");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.fill(QLatin1Char('_'));
+    return prefixWithin(name, kMaxNameBytes);
+}
+
 NameParts split(const QString& fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));

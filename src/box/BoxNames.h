@@ -28,6 +28,11 @@ QString noteTitle(const QString& text);
 // The name of a note written at the given second.
 QString noteName(const QString& text, qint64 seconds);
 
+// A group's name as one plain folder name: path separators become "-", a
+// name that is "." or ".." (or empty) becomes one that is not, and a long
+// name is shortened to fit.
+QString folderName(const QString& groupName);
+
 struct Placement {
     QString path;
     platform::FileResult error;

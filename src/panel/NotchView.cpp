@@ -642,37 +642,7 @@ bool NotchView::performDrop(const QList<std::shared_ptr<platform::ItemProvider>>
 void NotchView::loadUrls(const QList<std::shared_ptr<platform::ItemProvider>>& providers,
     std::function<void(const QList<QUrl>&)> completion)
 {
-    // A dispatch group: every append is queued on the main queue before its
-    // provider leaves, and the completion only after the last leave, so it sees them all.
-    struct Group {
-        std::atomic<int> pending{0};
-        QList<QUrl> urls; // main queue only
-        std::function<void(const QList<QUrl>&)> completion;
-    };
-    auto group = std::make_shared<Group>();
-    group->completion = std::move(completion);
-    const auto notify = [group] {
-        scheduler().async([group] { group->completion(group->urls); });
-    };
-    group->pending = static_cast<int>(providers.size()) + 1;
-    const auto leave = [group, notify] {
-        if (--group->pending == 0)
-            notify();
-    };
-    for (const auto& provider : providers) {
-        provider->loadDataRepresentation(platform::ItemProvider::fileUrlType,
-            [group, leave](std::optional<QByteArray> data, std::optional<QString>) {
-                if (data) {
-                    const QString text = QString::fromUtf8(*data);
-                    // Bad UTF-8 and text that is no URL are left out without a word.
-                    const QUrl url(text, QUrl::StrictMode);
-                    if (!text.contains(QChar::ReplacementCharacter) && url.isValid())
-                        scheduler().async([group, url] { group->urls.append(url); });
-                }
-                leave();
-            });
-    }
-    leave();
+    platform::ItemProvider::loadFileUrls(providers, std::move(completion));
 }
 
 void NotchView::copyReaction()

@@ -1,12 +1,19 @@
 #include "platform/DesktopWorkspace.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QProcess>
-#include <QFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -54,6 +61,11 @@ QString execOf(const QString& entryPath)
     }
     return out;
 }
+void openFolderFallback(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
 } // namespace
 
 bool DesktopWorkspace::openUrl(const QUrl& url)
@@ -91,6 +103,72 @@ QString DesktopWorkspace::applicationsFolder() const
             return *it;
     }
     return folders.value(0);
+}
+
+void DesktopWorkspace::revealFiles(const QList<QUrl>& urls)
+{
+    QStringList uris;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            uris << QString::fromUtf8(url.toEncoded());
+    }
+    if (uris.isEmpty())
+        return;
+    const QString folder = QFileInfo(urls.first().toLocalFile()).absolutePath();
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << uris << QString();
+    // Never waited for: a file manager that does not answer must not stall the panel.
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* done) {
+        if (done->isError())
+            openFolderFallback(folder);
+        done->deleteLater();
+    });
+}
+
+QStringList DesktopWorkspace::iconNames(const QString& path)
+{
+    struct stat st {};
+    // stat, never open: a pipe or a device must not hold anything up.
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return {QStringLiteral("folder")};
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    QStringList names{type.iconName(), type.genericIconName()};
+    names << QStringLiteral("text-x-generic") << QStringLiteral("unknown");
+    names.removeAll(QString());
+    names.removeDuplicates();
+    return names;
+}
+
+QImage DesktopWorkspace::iconForFile(const QString& path, int side)
+{
+    // Without a desktop's own theme (a bare X session), the icons Debian installs with the panel.
+    static const bool themed = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(themed);
+    const QStringList names = iconNames(path);
+    const QString key = names.first() + QLatin1Char('|') + QString::number(side);
+    const auto cached = icons_.constFind(key);
+    if (cached != icons_.constEnd())
+        return *cached;
+    QImage image;
+    for (const QString& name : names) {
+        const QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull()) {
+            image = icon.pixmap(side, side).toImage();
+            break;
+        }
+    }
+    if (icons_.size() > 256)
+        icons_.clear();
+    icons_.insert(key, image);
+    return image;
 }
 
 QStringList DesktopWorkspace::execArguments(const QString& exec)

@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace platform {
@@ -14,10 +15,20 @@ public:
     bool openFolderViewer(const QString& path) override;
     bool openApplication(const QString& name) override;
     QString applicationsFolder() const override;
+    // Through the file manager's org.freedesktop.FileManager1 service where
+    // one answers, else by opening the folder of the first file.
+    void revealFiles(const QList<QUrl>& urls) override;
+    QImage iconForFile(const QString& path, int side) override;
+
+    // The icon theme names for a file, most specific first.
+    static QStringList iconNames(const QString& path);
 
     // The program and arguments of a desktop entry's Exec value, with the
     // field codes removed; empty when the value does not parse.
     static QStringList execArguments(const QString& exec);
+
+private:
+    QHash<QString, QImage> icons_;
 };
 
 } // namespace platform

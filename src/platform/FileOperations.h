@@ -59,6 +59,9 @@ public:
     // A folder that only this user can enter, made when missing; one that
     // belongs to someone else, or is a link, is refused.
     virtual FileResult makePrivateFolder(const QString& path) = 0;
+    // Deletes the entry and, for a folder, everything in it; links are
+    // removed, never followed.
+    virtual FileResult removeTree(const QString& path) = 0;
 };
 
 } // namespace platform

@@ -1,11 +1,16 @@
 #include "platform/ImageCodec.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -34,6 +39,50 @@ std::optional<QImage> decodeImage(const QString& path)
     if (image.isNull())
         return std::nullopt;
     return image;
+}
+
+std::optional<QImage> decodeThumbnail(const QString& path, int side)
+{
+    if (side <= 0)
+        return std::nullopt;
+    // Non-blocking and checked after opening: a pipe or a device named like
+    // a picture must not hang the worker.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty()) {
+        const double scale = std::min(1.0, static_cast<double>(side) / std::min(full.width(), full.height()));
+        const QSize scaled(std::max(1, static_cast<int>(std::lround(full.width() * scale))),
+            std::max(1, static_cast<int>(std::lround(full.height() * scale))));
+        // Readers that cannot decode at a smaller size ignore this and scale afterwards.
+        reader.setScaledSize(scaled);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    const double fill = static_cast<double>(side) / std::min(image.width(), image.height());
+    if (fill < 1)
+        image = image.scaled(std::max(1, static_cast<int>(std::lround(image.width() * fill))),
+            std::max(1, static_cast<int>(std::lround(image.height() * fill))), Qt::IgnoreAspectRatio,
+            Qt::SmoothTransformation);
+    const QRect square((image.width() - std::min(image.width(), side)) / 2,
+        (image.height() - std::min(image.height(), side)) / 2, std::min(image.width(), side),
+        std::min(image.height(), side));
+    return image.copy(square);
 }
 
 QByteArray encodePng(const QImage& image)

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -34,6 +36,39 @@ QList<std::shared_ptr<ItemProvider>> ItemProvider::fileUrlProviders(const QMimeD
     for (const QUrl& url : localFileUrls(data))
         providers << std::make_shared<DataItemProvider>(QHash<QString, QByteArray>{{fileUrlType, url.toEncoded()}});
     return providers;
+}
+
+void ItemProvider::loadFileUrls(const QList<std::shared_ptr<ItemProvider>>& providers,
+    std::function<void(const QList<QUrl>&)> completion)
+{
+    // A dispatch group: every append is queued on the main queue before its
+    // provider leaves, and the completion only after the last leave, so it sees them all.
+    struct Group {
+        std::atomic<int> pending{0};
+        QList<QUrl> urls; // main queue only
+        std::function<void(const QList<QUrl>&)> completion;
+    };
+    auto group = std::make_shared<Group>();
+    group->completion = std::move(completion);
+    std::shared_ptr<Scheduler> queue = shared<Scheduler>();
+    group->pending = static_cast<int>(providers.size()) + 1;
+    const auto leave = [group, queue] {
+        if (--group->pending == 0)
+            queue->async([group] { group->completion(group->urls); });
+    };
+    for (const auto& provider : providers) {
+        provider->loadDataRepresentation(fileUrlType, [group, leave, queue](std::optional<QByteArray> data, std::optional<QString>) {
+            if (data) {
+                const QString text = QString::fromUtf8(*data);
+                // Bad UTF-8 and text that is no URL are left out without a word.
+                const QUrl url(text, QUrl::StrictMode);
+                if (!text.contains(QChar::ReplacementCharacter) && url.isValid())
+                    queue->async([group, url] { group->urls.append(url); });
+            }
+            leave();
+        });
+    }
+    leave();
 }
 
 void DataItemProvider::loadDataRepresentation(const QString& type, LoadCompletion completion)

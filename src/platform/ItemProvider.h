@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,11 @@ public:
     static bool offersFileUrls(const QMimeData& data);
     // One provider per local file URL of the drop, each offering it as a file URL.
     static QList<std::shared_ptr<ItemProvider>> fileUrlProviders(const QMimeData& data);
+    // Asks every provider for its file URL; the completion runs once, on the
+    // main thread, after the last has answered, with the URLs in the order
+    // they arrived. Answers that are not UTF-8 text forming a URL are left out.
+    static void loadFileUrls(const QList<std::shared_ptr<ItemProvider>>& providers,
+        std::function<void(const QList<QUrl>&)> completion);
 };
 
 // Data already in memory, delivered from a worker thread.

@@ -1,6 +1,7 @@
 #include "platform/LinuxPlatform.h"
 
 #include "platform/BluezAdapter.h"
+#include "platform/DesktopSharing.h"
 #include "platform/DesktopWorkspace.h"
 #include "platform/EvdevFnKey.h"
 #include "platform/KeyboardAccessibility.h"
@@ -20,6 +21,8 @@
 #include "platform/PocketsphinxRecognizer.h"
 #include "platform/QtAudioInput.h"
 #include "platform/QtCapture.h"
+#include "platform/QtDragSource.h"
+#include "platform/QtOpenPanel.h"
 #include "platform/QtPasteboard.h"
 #include "platform/QtScheduler.h"
 #include "platform/QtScreens.h"
@@ -84,6 +87,9 @@ void installLinuxPlatform()
     install<AudioInput>(std::make_shared<QtAudioInput>(scheduler));
     install<SpeechRecognizers>(std::make_shared<PocketsphinxRecognizers>(scheduler));
     install<KeyEvents>(std::make_shared<XTestKeyEvents>());
+    install<Sharing>(std::make_shared<DesktopSharing>());
+    install<DragSource>(std::make_shared<QtDragSource>());
+    install<OpenPanel>(std::make_shared<QtOpenPanel>());
     install<Screens>(std::make_shared<QtScreens>());
     auto bluez = std::make_shared<BluezAdapter>(scheduler);
     install<Radios>(std::make_shared<SysfsRadios>(QStringLiteral("/sys"), [bluez] { return bluez->powered(); }));

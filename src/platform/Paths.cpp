@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -23,6 +25,11 @@ QString configHome()
 QString dataHome()
 {
     return xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString privateTemporaryFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/zorim-") + QString::number(::getuid());
 }
 
 } // namespace platform

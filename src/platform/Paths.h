@@ -8,5 +8,8 @@ namespace platform {
 QString configHome();
 // $XDG_DATA_HOME, else ~/.local/share.
 QString dataHome();
+// <temporary folder>/zorim-<uid>: the folder of this user's temporary files
+// (make it with FileOperations::makePrivateFolder, which refuses a stranger's).
+QString privateTemporaryFolder();
 
 } // namespace platform

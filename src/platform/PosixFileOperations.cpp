@@ -354,7 +354,7 @@ FileResult PosixFileOperations::copy(const QString& source, const QString& targe
     bool created = false;
     FileResult result = copyEntry(QFile::encodeName(source), to, created);
     if (result && created)
-        removeTree(to);
+        posix::removeTree(to);
     return result;
 }
 
@@ -396,6 +396,16 @@ FileResult PosixFileOperations::makePrivateFolder(const QString& path)
         return errorFor(EPERM, bytes, QStringLiteral("The folder belongs to another user"));
     if ((st.st_mode & 077) != 0 && ::chmod(bytes.constData(), 0700) != 0)
         return errorFor(errno, bytes);
+    return std::nullopt;
+}
+
+FileResult PosixFileOperations::removeTree(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    posix::removeTree(bytes);
+    struct stat st {};
+    if (::lstat(bytes.constData(), &st) == 0)
+        return errorFor(ENOTEMPTY, bytes, QStringLiteral("Some entries could not be removed"));
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@ public:
     FileResult copy(const QString& source, const QString& target) override;
     FileResult writeNew(const QString& path, const QByteArray& data) override;
     FileResult makePrivateFolder(const QString& path) override;
+    FileResult removeTree(const QString& path) override;
 };
 
 } // namespace platform

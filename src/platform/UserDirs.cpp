@@ -5,15 +5,27 @@
 
 namespace platform {
 
-std::optional<QString> documentsFolder()
+namespace {
+std::optional<QString> userFolder(QStandardPaths::StandardLocation location)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QStandardPaths::writableLocation(location);
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return std::nullopt;
     const QString cleaned = QDir::cleanPath(folder);
     if (cleaned == QDir::cleanPath(QDir::homePath()))
         return std::nullopt;
     return cleaned;
+}
+} // namespace
+
+std::optional<QString> documentsFolder()
+{
+    return userFolder(QStandardPaths::DocumentsLocation);
+}
+
+std::optional<QString> downloadsFolder()
+{
+    return userFolder(QStandardPaths::DownloadLocation);
 }
 
 } // namespace platform

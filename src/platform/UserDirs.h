@@ -11,5 +11,7 @@ namespace platform {
 // xdg-user-dirs does for a folder the user removed) or not an absolute path.
 // The folder itself may not exist yet.
 std::optional<QString> documentsFolder();
+// The user's Downloads folder, by the same rules.
+std::optional<QString> downloadsFolder();
 
 } // namespace platform

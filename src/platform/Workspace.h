@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -20,6 +22,11 @@ public:
     virtual bool openApplication(const QString& name) = 0;
     // The folder that lists the installed applications.
     virtual QString applicationsFolder() const = 0;
+    // A file manager window with the files selected. Returns at once.
+    virtual void revealFiles(const QList<QUrl>& urls) = 0;
+    // The desktop's icon for the file, chosen by its name and kind alone
+    // (the file is never opened), square, side pixels wide.
+    virtual QImage iconForFile(const QString& path, int side) = 0;
 };
 
 } // namespace platform

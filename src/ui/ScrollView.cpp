@@ -57,6 +57,20 @@ void ScrollView::scrollTo(QPointF offset)
     layoutContent(contentRect());
 }
 
+QRectF ScrollView::visibleContentRect() const
+{
+    return QRectF(offset_, contentRect().size());
+}
+
+void ScrollView::moved()
+{
+    const QRectF visible = visibleContentRect();
+    if (visible == lastVisible_)
+        return;
+    lastVisible_ = visible;
+    Q_EMIT visibleRectChanged();
+}
+
 bool ScrollView::scrollBy(double dx, double dy)
 {
     const QPointF before = offset_;
@@ -119,6 +133,7 @@ void ScrollView::layoutContent(const QRectF& rect)
     offset_ = QPointF(std::clamp<qreal>(offset_.x(), 0, most.x()), std::clamp<qreal>(offset_.y(), 0, most.y()));
     content_->setGeometry(QRectF(rect.topLeft() - offset_, size));
     placeIndicators(rect, size);
+    moved();
 }
 
 void ScrollView::wheelEvent(QGraphicsSceneWheelEvent* event)

@@ -25,6 +25,12 @@ public:
     // A thin bar along the edge of each scrolling axis whose content overflows,
     // showing which part is in view.
     void setShowsIndicators(bool shows);
+    // The visible part of the content, in the content's coordinates.
+    QRectF visibleContentRect() const;
+
+Q_SIGNALS:
+    // The content moved within the view, or the view changed size.
+    void visibleRectChanged();
 
 protected:
     QSizeF contentSize() const override { return {0, 0}; }
@@ -35,11 +41,13 @@ protected:
 private:
     QSizeF contentSizeFor(const QRectF& rect) const;
     void placeIndicators(const QRectF& rect, const QSizeF& size);
+    void moved();
 
     Qt::Orientations axes_;
     View* content_ = nullptr;
     QPointF offset_;
     View* indicators_[2] = {nullptr, nullptr}; // vertical, horizontal
+    QRectF lastVisible_;
 };
 
 } // namespace ui

@@ -214,6 +214,8 @@ SymbolTable::SymbolTable()
     icon({"desktopcomputer"}, "devices/computer-symbolic.svg");
     icon({"house"}, "places/user-home-symbolic.svg");
     icon({"photo"}, "mimetypes/image-x-generic-symbolic.svg");
+    icon({"eye"}, "actions/view-reveal-symbolic.svg");
+    icon({"envelope"}, "status/mail-unread-symbolic.svg");
 
     glyph({"xmark"}, [](QPainter* p, const QRectF& b, qreal) { xmark(p, b); });
     glyph({"plus"}, [](QPainter* p, const QRectF& b, qreal) { plus(p, b); });

@@ -75,6 +75,15 @@ void Text::setWrapWidth(std::optional<qreal> width)
     changed();
 }
 
+void Text::setTruncation(Qt::TextElideMode mode)
+{
+    if (truncation_ == mode)
+        return;
+    truncation_ = mode;
+    ++revision_;
+    update();
+}
+
 void Text::setMultilineAlignment(Qt::Alignment alignment)
 {
     if (multilineAlignment_ == alignment)
@@ -120,7 +129,7 @@ std::vector<Text::Line> Text::breakLines(qreal width) const
         const QString single = oneLine(text_);
         const qreal natural = lineAdvance(fm, single);
         if (natural > width + 0.5) {
-            const QString elided = fm.elidedText(single, Qt::ElideRight, width);
+            const QString elided = fm.elidedText(single, truncation_, width);
             out.push_back({elided, lineAdvance(fm, elided)});
         } else {
             out.push_back({single, natural});

@@ -32,6 +32,8 @@ public:
     // Wrapping: at most this many lines (0: no limit) within this width.
     void setLineLimit(int lines);
     void setWrapWidth(std::optional<qreal> width);
+    // Where a single line that does not fit is cut (the end by default).
+    void setTruncation(Qt::TextElideMode mode);
     // How wrapped lines align against each other.
     void setMultilineAlignment(Qt::Alignment alignment);
 
@@ -68,6 +70,7 @@ private:
     int lineLimit_ = 1;
     std::optional<qreal> wrapWidth_;
     Qt::Alignment multilineAlignment_ = Qt::AlignLeft;
+    Qt::TextElideMode truncation_ = Qt::ElideRight;
     quint64 revision_ = 1;
     mutable std::optional<qreal> digitCell_;
     struct LinesCache {

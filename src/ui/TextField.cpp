@@ -4,10 +4,13 @@
 #include "platform/Platform.h"
 #include "ui/Text.h"
 
+#include "ui/ScrollEvent.h"
+
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QPainter>
@@ -49,7 +52,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !field_->multiline_) {
             event->accept();
             field_->submit();
             return;
@@ -136,8 +139,10 @@ private:
     TextField* field_;
 };
 
-TextField::TextField(const QString& placeholder, QGraphicsItem* parent)
-    : View(parent), editor_(new Editor(this)), placeholder_(placeholder)
+TextField::TextField(const QString& placeholder, QGraphicsItem* parent) : TextField(placeholder, false, parent) {}
+
+TextField::TextField(const QString& placeholder, bool multiline, QGraphicsItem* parent)
+    : View(parent), editor_(new Editor(this)), placeholder_(placeholder), multiline_(multiline)
 {
     setFlag(ItemHasNoContents, false);
     setFlag(ItemClipsChildrenToShape, true);
@@ -162,9 +167,14 @@ QString TextField::text() const
     return editor_->toPlainText();
 }
 
+QString TextField::clean(const QString& text) const
+{
+    return multiline_ ? text : Text::oneLine(text);
+}
+
 void TextField::setText(const QString& text)
 {
-    const QString clean = Text::oneLine(text);
+    const QString clean = this->clean(text);
     if (clean == this->text())
         return;
     programmatic_ = true;
@@ -212,7 +222,7 @@ void TextField::setPlaceholderColor(QColor color)
 void TextField::contentsChanged()
 {
     QTextDocument* doc = editor_->document();
-    if (doc->blockCount() > 1) {
+    if (!multiline_ && doc->blockCount() > 1) {
         // A line break came in (an input method, a middle-click paste): keep one line.
         QTextCursor c(doc);
         c.joinPreviousEditBlock();
@@ -237,6 +247,23 @@ void TextField::contentsChanged()
 void TextField::ensureCursorVisible()
 {
     const QRectF area = contentRect();
+    if (multiline_) {
+        editor_->setTextWidth(std::max<qreal>(1, area.width()));
+        const QTextCursor cursor = editor_->textCursor();
+        const QTextBlock block = cursor.block();
+        if (block.isValid() && block.layout()) {
+            const QTextLine line = block.layout()->lineForTextPosition(cursor.positionInBlock());
+            if (line.isValid()) {
+                const qreal top = block.layout()->position().y() + line.y();
+                if (top < scroll_)
+                    scroll_ = top;
+                if (top + line.height() > scroll_ + area.height())
+                    scroll_ = top + line.height() - area.height();
+            }
+        }
+        placeEditor();
+        return;
+    }
     const QTextCursor cursor = editor_->textCursor();
     const QTextBlock block = cursor.block();
     qreal x = 0;
@@ -256,14 +283,37 @@ void TextField::ensureCursorVisible()
     editor_->setPos(area.left() - scroll_, area.top() + (area.height() - lineHeight) / 2);
 }
 
+void TextField::placeEditor()
+{
+    const QRectF area = contentRect();
+    const qreal most = std::max<qreal>(0, editor_->document()->size().height() - area.height());
+    scroll_ = std::clamp<qreal>(scroll_, 0, most);
+    editor_->setPos(area.left(), area.top() - scroll_);
+}
+
 void TextField::layoutContent(const QRectF&)
 {
     ensureCursorVisible();
 }
 
+void TextField::wheelEvent(QGraphicsSceneWheelEvent* event)
+{
+    if (!multiline_) {
+        event->ignore();
+        return;
+    }
+    const ScrollEvent e = ScrollEvent::from(*event);
+    const qreal before = scroll_;
+    scroll_ -= e.deltaY;
+    placeEditor();
+    event->setAccepted(scroll_ != before);
+}
+
 QSizeF TextField::contentSize() const
 {
     const QFontMetricsF fm(font_.toQFont());
+    if (multiline_)
+        return {0, std::ceil(fm.height())};
     return {std::max(fm.horizontalAdvance(placeholder_), editor_->document()->idealWidth()), std::ceil(fm.height())};
 }
 
@@ -334,7 +384,9 @@ void TextField::submit()
 
 QString TextField::selectedText() const
 {
-    return Text::oneLine(editor_->textCursor().selectedText());
+    QString selected = editor_->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return clean(selected);
 }
 
 void TextField::copy()
@@ -365,7 +417,7 @@ void TextField::paste()
 void TextField::insert(const QString& text)
 {
     QTextCursor c = editor_->textCursor();
-    c.insertText(Text::oneLine(text));
+    c.insertText(clean(text));
     editor_->setTextCursor(c);
     ensureCursorVisible();
 }

@@ -57,15 +57,22 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
+    // multiline: line breaks are kept, Return starts a new line, the text
+    // wraps at the field's width and scrolls vertically.
+    TextField(const QString& placeholder, bool multiline, QGraphicsItem* parent);
+
     QSizeF contentSize() const override;
-    bool hasFlexibleContent(Qt::Orientation o) const override { return o == Qt::Horizontal; }
+    bool hasFlexibleContent(Qt::Orientation o) const override { return multiline_ || o == Qt::Horizontal; }
     void layoutContent(const QRectF& rect) override;
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
 
 private:
     class Editor;
     friend class Editor;
     void contentsChanged();
     void ensureCursorVisible();
+    void placeEditor();
+    QString clean(const QString& text) const;
     void report(bool focused);
     void submit();
 
@@ -76,10 +83,19 @@ private:
     QString lastText_;
     bool programmatic_ = false;
     bool focused_ = false;
+    bool multiline_ = false;
     qreal scroll_ = 0;
     std::function<void(const QString&)> onChange_;
     std::function<void()> onSubmit_;
     std::function<void(bool)> onFocusChange_;
+};
+
+// A multi-line text editor: a text field whose text keeps its line breaks,
+// wraps at its width and scrolls vertically. Flexible in both directions.
+class TextEditor : public TextField {
+    Q_OBJECT
+public:
+    explicit TextEditor(QGraphicsItem* parent = nullptr) : TextField(QString(), true, parent) {}
 };
 
 } // namespace ui

@@ -53,6 +53,10 @@ private:
             const qreal distance = view_->geometry().bottom();
             view_->setOffset(QPointF(0, -(1 - p) * distance));
         }
+        if (transition_.scaleFrom != 1) {
+            const qreal s = transition_.scaleFrom + (1 - transition_.scaleFrom) * p;
+            view_->setScaleEffect(s, s);
+        }
         if (!presence_.isAnimating())
             finish();
     }
@@ -64,6 +68,8 @@ private:
         if (presence_.target() >= 1) {
             view_->setOpacity(1);
             view_->setOffset({});
+            if (transition_.scaleFrom != 1)
+                view_->setScaleEffect(1, 1);
         }
         if (done_) {
             auto done = std::move(done_);

@@ -15,9 +15,12 @@ class View;
 struct Transition {
     bool fade = true;
     bool moveFromTop = false;
+    // The size it grows from (and shrinks to), about its centre; 1 for none.
+    double scaleFrom = 1;
 
     static Transition opacity() { return {true, false}; }
     static Transition moveTopWithOpacity() { return {true, true}; }
+    static Transition opacityAndScale(double from) { return {true, false, from}; }
 
     // Shows the view, bringing it in.
     static void insert(View* view, const Transition& transition, const Animation& animation);

@@ -93,7 +93,9 @@ public:
     void setNeedsLayout();
 
     // Text-like content may be squeezed below its ideal size along the main axis.
-    virtual bool isCompressible() const { return false; }
+    virtual bool isCompressible() const { return compressible_; }
+    // A container of text that gives way as its text would.
+    void setCompressible(bool compressible) { compressible_ = compressible; }
 
     QRectF contentRect() const;
     void setGeometry(const QRectF& rect) override;
@@ -172,6 +174,7 @@ private:
     QPointF scaleAnchor_{0.5, 0.5};
     QPointF offset_;
     bool leaving_ = false;
+    bool compressible_ = false;
 
     mutable std::optional<QSizeF> idealCache_;
     mutable std::optional<std::pair<bool, bool>> flexCache_;

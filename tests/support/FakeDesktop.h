@@ -5,6 +5,7 @@
 #include "platform/Responder.h"
 #include "platform/Workspace.h"
 
+#include <QColor>
 #include <QStringList>
 
 #include <vector>
@@ -34,6 +35,20 @@ public:
     bool openFolderViewer(const QString& path) override { return record(QStringLiteral("folder:") + path); }
     bool openApplication(const QString& name) override { return record(QStringLiteral("app:") + name); }
     QString applicationsFolder() const override { return QStringLiteral("/usr/share/applications"); }
+    void revealFiles(const QList<QUrl>& urls) override
+    {
+        QStringList paths;
+        for (const QUrl& url : urls)
+            paths << url.toLocalFile();
+        record(QStringLiteral("reveal:") + paths.join(QLatin1Char('|')));
+    }
+    // A plain grey square, so a drawn icon shows in a rendered row.
+    QImage iconForFile(const QString&, int side) override
+    {
+        QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(QColor(128, 128, 128));
+        return icon;
+    }
 
     bool canOpen = true;
     QStringList opened;

@@ -11,6 +11,7 @@
 #include "FakeScheduler.h"
 #include "FakeScreens.h"
 #include "FakeSpeech.h"
+#include "FakeSharing.h"
 #include "FakeSounds.h"
 #include "FakeWindowSystem.h"
 #include "FakeScriptHost.h"
@@ -81,6 +82,9 @@ void installFakes()
     platform::install<platform::AudioInput>(std::make_shared<FakeAudioInput>());
     platform::install<platform::SpeechRecognizers>(std::make_shared<FakeSpeechRecognizers>());
     platform::install<platform::KeyEvents>(std::make_shared<FakeKeyEvents>());
+    platform::install<platform::Sharing>(std::make_shared<FakeSharing>());
+    platform::install<platform::DragSource>(std::make_shared<FakeDragSource>());
+    platform::install<platform::OpenPanel>(std::make_shared<FakeOpenPanel>());
     clearLog();
     platform::setLogSink([](const QString& line) {
         QMutexLocker lock(&logMutex);
@@ -171,6 +175,21 @@ FakeResponder& responder()
 FakeAccessibility& accessibility()
 {
     return static_cast<FakeAccessibility&>(platform::get<platform::Accessibility>());
+}
+
+FakeSharing& sharing()
+{
+    return static_cast<FakeSharing&>(platform::get<platform::Sharing>());
+}
+
+FakeDragSource& dragSource()
+{
+    return static_cast<FakeDragSource&>(platform::get<platform::DragSource>());
+}
+
+FakeOpenPanel& openPanel()
+{
+    return static_cast<FakeOpenPanel&>(platform::get<platform::OpenPanel>());
 }
 
 FakeWorkspace& workspace()

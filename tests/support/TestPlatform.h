@@ -24,6 +24,9 @@ class FakeCapture;
 class FakeAudioInput;
 class FakeSpeechRecognizers;
 class FakeKeyEvents;
+class FakeSharing;
+class FakeDragSource;
+class FakeOpenPanel;
 namespace platform {
 class Defaults;
 }
@@ -56,6 +59,9 @@ FakeCapture& capture();
 FakeAudioInput& audioInput();
 FakeSpeechRecognizers& speechRecognizers();
 FakeKeyEvents& keyEvents();
+FakeSharing& sharing();
+FakeDragSource& dragSource();
+FakeOpenPanel& openPanel();
 
 // Lines logged since the test began.
 QStringList logLines();

@@ -1,0 +1,138 @@
+#include "box/FileRowView.h"
+
+#include "box/BoxRowParts.h"
+#include "box/FileThumbnailView.h"
+#include "platform/DragSource.h"
+#include "platform/FileOperations.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/QtPasteboard.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDirs.h"
+#include "platform/Workspace.h"
+#include "settings/SettingsManager.h"
+#include "ui/Button.h"
+#include "ui/Stack.h"
+#include "ui/TapArea.h"
+#include "ui/Text.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QMimeData>
+
+using settings::BoxClickAction;
+
+namespace {
+
+QColor fillFor(bool selected, bool nested)
+{
+    return boxrow::white(selected ? 0.15 : nested ? 0 : 0.05);
+}
+
+} // namespace
+
+FileRowView::FileRowView(const QUrl& url, SettingsManager& settingsManager, bool isSelected, std::function<void()> onSelect,
+    std::function<void()> onRemove, bool isNested, QGraphicsItem* parent)
+    : ui::View(parent), url_(url), settingsManager_(settingsManager), isSelected_(isSelected), isNested_(isNested),
+      onSelect_(onSelect ? std::move(onSelect) : [] {}), onRemove_(std::move(onRemove))
+{
+    setObjectName(QStringLiteral("FileRowView"));
+    setFlexible(true, false);
+
+    thumbnail_ = new FileThumbnailView(url);
+    thumbnail_->setFrame(20, 20);
+    auto* name = new ui::Text(url.fileName(), ui::Font::system(11), boxrow::white(0.9));
+    name->setObjectName(QStringLiteral("fileName"));
+    name->setTruncation(Qt::ElideMiddle);
+    name->setFrameAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    name->setPadding(QMarginsF(8, 0, 0, 0));
+    auto* clickContent = new ui::HStack;
+    clickContent->addSubview(thumbnail_);
+    clickContent->addSubview(name);
+    clickContent->addSpacer();
+
+    clickArea_ = new ui::TapArea;
+    clickArea_->setObjectName(QStringLiteral("clickArea"));
+    clickArea_->setFlexible(true, false);
+    clickArea_->setCompressible(true);
+    clickArea_->addSubview(clickContent);
+    clickContent->setFlexible(true, false);
+    // Read at each click, so a changed setting applies to rows already shown.
+    clickArea_->setOnTap([this] { performAction(settingsManager_.boxSingleClickAction(), url_, onSelect_); });
+    clickArea_->setOnDoubleTap([this] { performAction(settingsManager_.boxDoubleClickAction(), url_, onSelect_); });
+    clickArea_->setOnDrag([this](QGraphicsSceneMouseEvent* event) { dragOut(event->widget()); });
+
+    const QUrl file = url;
+    auto* menu = boxrow::menuButton([file, remove = onRemove_] {
+        return std::vector<ui::MenuItem>{
+            {QStringLiteral("Open"), QStringLiteral("arrow.up.right.square"),
+                [file] { performAction(BoxClickAction::open, file, {}); }},
+            {QStringLiteral("Copy File"), QStringLiteral("doc.on.doc"),
+                [file] { performAction(BoxClickAction::copy, file, {}); }},
+            {QStringLiteral("Save to Downloads"), QStringLiteral("arrow.down.circle"), [file] { saveToDownloads(file); }},
+            {QStringLiteral("Remove"), QStringLiteral("trash"), remove},
+        };
+    });
+    auto* row = new ui::HStack(0);
+    row->addSubview(clickArea_);
+    row->addSubview(menu);
+    row->addSubview(boxrow::removeButton([this] {
+        const auto remove = onRemove_;
+        remove();
+    }));
+    frame_ = boxrow::frame(row, fillFor(isSelected_, isNested_), isNested_);
+    addSubview(frame_);
+}
+
+void FileRowView::setSelected(bool isSelected)
+{
+    if (isSelected_ == isSelected)
+        return;
+    isSelected_ = isSelected;
+    boxrow::setFill(frame_, fillFor(isSelected_, isNested_));
+}
+
+void FileRowView::performAction(BoxClickAction action, const QUrl& url, const std::function<void()>& onSelect)
+{
+    switch (action) {
+    case BoxClickAction::open:
+        platform::get<platform::Workspace>().openUrl(url);
+        break;
+    case BoxClickAction::reveal:
+        platform::get<platform::Workspace>().revealFiles({url});
+        break;
+    case BoxClickAction::copy:
+        platform::get<platform::Pasteboard>().writeFileUrls({url});
+        break;
+    case BoxClickAction::select:
+        if (onSelect)
+            onSelect();
+        break;
+    case BoxClickAction::none:
+        break;
+    }
+}
+
+void FileRowView::saveToDownloads(const QUrl& url)
+{
+    const std::optional<QString> downloads = platform::downloadsFolder();
+    if (!downloads || !url.isLocalFile())
+        return;
+    const QString source = url.toLocalFile();
+    const QString target = *downloads + QLatin1Char('/') + url.fileName();
+    // Off the main thread: a large file, or one on a slow disk, must not
+    // stall the panel. A copy never replaces what is there.
+    std::shared_ptr<platform::FileOperations> files = platform::shared<platform::FileOperations>();
+    platform::get<platform::Scheduler>().background([files, source, target] { files->copy(source, target); });
+}
+
+void FileRowView::dragOut(QWidget* source)
+{
+    const QString path = url_.toLocalFile();
+    if (!platform::get<platform::FileOperations>().exists(path)) {
+        platform::log(QStringLiteral("Failed to drag file: it is no longer there (%1)").arg(path));
+        return;
+    }
+    platform::get<platform::DragSource>().drag(
+        platform::QtPasteboard::fileUrlMimeData({url_}), thumbnail_->picture(), source);
+}

@@ -1,0 +1,53 @@
+#include "box/ThumbnailCache.h"
+
+#include "platform/ImageCodec.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <sys/stat.h>
+
+ThumbnailCache& ThumbnailCache::shared()
+{
+    static ThumbnailCache* cache = new ThumbnailCache;
+    return *cache;
+}
+
+QString ThumbnailCache::keyFor(const QString& path)
+{
+    // stat only: it never waits on what the file is (a pipe, a device).
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return path + QStringLiteral("\n-");
+    return QStringLiteral("%1\n%2.%3.%4").arg(path).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec).arg(st.st_size);
+}
+
+ThumbnailCache::Preview ThumbnailCache::request(const QString& path)
+{
+    const QString key = keyFor(path);
+    if (const Preview* known = previews_.object(key))
+        return *known;
+    if (loading_.contains(key))
+        return {};
+    loading_.insert(key);
+    std::shared_ptr<platform::Scheduler> scheduler = platform::shared<platform::Scheduler>();
+    scheduler->background([self = QPointer<ThumbnailCache>(this), scheduler, path, key] {
+        std::optional<QImage> image = platform::decodeThumbnail(path, side);
+        scheduler->async([self, key, image = std::move(image)] {
+            if (!self)
+                return;
+            self->loading_.remove(key);
+            self->previews_.insert(key, new Preview{image ? State::image : State::none, image.value_or(QImage())});
+            Q_EMIT self->loaded(key);
+        });
+    });
+    return {};
+}
+
+void ThumbnailCache::clear()
+{
+    previews_.clear();
+    loading_.clear();
+}

@@ -1,0 +1,417 @@
+#include "BoxViewFixture.h"
+
+#include "FakeInputMonitors.h"
+
+#include "box/BoxItemList.h"
+#include "box/BoxRows.h"
+#include "box/ClipboardEditorOverlay.h"
+#include "box/ClipboardSection.h"
+#include "box/FileRowView.h"
+#include "box/SendTile.h"
+#include "platform/ItemProvider.h"
+#include "ui/FileDropArea.h"
+#include "ui/Menu.h"
+#include "ui/ScrollView.h"
+#include "ui/TapArea.h"
+#include "ui/Text.h"
+#include "ui/TextField.h"
+
+#include <QAction>
+#include <QGraphicsBlurEffect>
+#include <QMenu>
+
+using Phase = ui::ScrollEvent::Phase;
+
+namespace {
+
+// A provider that answers only when the test says so, from the test's thread.
+class HeldProvider : public platform::ItemProvider {
+public:
+    explicit HeldProvider(std::optional<QByteArray> data) : data_(std::move(data)) {}
+    bool hasItemConformingTo(const QString&) const override { return true; }
+    void loadDataRepresentation(const QString&, LoadCompletion completion) override { completion_ = std::move(completion); }
+    void answer() { completion_(data_, data_ ? std::nullopt : std::optional<QString>("no data")); }
+
+private:
+    std::optional<QByteArray> data_;
+    LoadCompletion completion_;
+};
+
+QUrl fileUrl(const char* path)
+{
+    return QUrl::fromLocalFile(QString::fromUtf8(path));
+}
+
+class BoxPanel : public BoxViewFixture {
+protected:
+    QStringList menuLines()
+    {
+        QStringList lines;
+        if (QMenu* menu = ui::lastMenu()) {
+            for (QAction* action : menu->actions())
+                lines << action->text() + (action->isEnabled() ? "" : " (off)");
+            menu->close();
+        }
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(BoxPanel, AnEmptyBoxShowsHeldFilesAndTheFirstFileBringsItsRowAndClearAll)
+{
+    show();
+    EXPECT_TRUE(find<ui::View>("emptyState")->isVisible());
+    EXPECT_FALSE(view->clearAllButton()->isVisible());
+
+    fill({"report.pdf"});
+    EXPECT_FALSE(find<ui::View>("emptyState")->isVisible());
+    auto* row = find<FileRowView>("FileRowView");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(testenv::findItem<ui::Text>(row, "fileName")->text(), QStringLiteral("report.pdf"));
+    ASSERT_TRUE(view->clearAllButton()->isVisible());
+
+    click(view->clearAllButton());
+    clock().runPending();
+    EXPECT_EQ(testenv::trash().moved, QStringList{"report.pdf"});
+    EXPECT_FALSE(view->clearAllButton()->isVisible());
+    EXPECT_TRUE(find<ui::View>("emptyState")->isVisible());
+}
+
+TEST_F(BoxPanel, TheClipboardSectionFollowsItsSettingAndTheListTakesTheFreedRoom)
+{
+    show();
+    ASSERT_TRUE(view->clipboardSection());
+    EXPECT_TRUE(find<ui::View>("clipboardDivider"));
+    EXPECT_EQ(view->clipboardSection()->size().height(), ClipboardSection::collapsedHeight);
+    const qreal withSection = view->itemList()->size().height();
+
+    settings->setEnableClipboardBox(false);
+    EXPECT_FALSE(view->clipboardSection());
+    EXPECT_FALSE(find<ui::View>("clipboardDivider"));
+    EXPECT_GT(view->itemList()->size().height(), withSection);
+
+    settings->setEnableClipboardBox(true);
+    EXPECT_TRUE(view->clipboardSection());
+}
+
+TEST_F(BoxPanel, TheSwipeRuleNeedsAQuickSidewaysStartOfAGesture)
+{
+    struct Case {
+        double dx, dy;
+        Phase phase, momentum;
+        bool dismisses;
+    };
+    const Case cases[] = {
+        {25, 10, Phase::began, Phase::none, true},
+        {-25, 10, Phase::began, Phase::none, true},
+        {25, 13, Phase::began, Phase::none, false}, // 26 is not less than 25
+        {18, 5, Phase::began, Phase::none, false},  // left to the scroll catcher
+        {20, 0, Phase::began, Phase::none, false},
+        {80, 0, Phase::changed, Phase::none, false},
+        {80, 0, Phase::none, Phase::began, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BoxView::isDismissSwipe({c.dx, c.dy, c.phase, c.momentum}), c.dismisses) << c.dx << " " << c.dy;
+}
+
+TEST_F(BoxPanel, ExactlyOneSwipeMonitorActsAndOnlyWhileAPanelIsShown)
+{
+    auto& input = testenv::input();
+    for (int i = 0; i < 3; ++i) {
+        show();
+        delete view; // the tab closes; a new panel comes with the next opening
+    }
+    EXPECT_TRUE(input.scroll(40, 0, Phase::began)) << "no panel on screen: the swipe goes on";
+    clock().runPending();
+    EXPECT_EQ(dismissals, 0);
+
+    show();
+    EXPECT_FALSE(input.scroll(40, 0, Phase::began)) << "swallowed";
+    EXPECT_EQ(dismissals, 0) << "dismissed on the next turn";
+    clock().runPending();
+    EXPECT_EQ(dismissals, 1) << "one monitor, one dismissal";
+    EXPECT_TRUE(input.scroll(0, 40, Phase::began));
+
+    // A panel taken off screen but not yet deleted acts no more.
+    stage.scene.removeItem(view);
+    EXPECT_TRUE(input.scroll(40, 0, Phase::began));
+    clock().runPending();
+    EXPECT_EQ(dismissals, 1);
+    delete view;
+}
+
+TEST_F(BoxPanel, PastedTextBecomesANoteAndAnythingElseFilesNothing)
+{
+    show();
+    ASSERT_EQ(BoxView::shownPanel(), view);
+    testenv::pasteboard().copyImage(QImage(4, 4, QImage::Format_RGB32));
+    view->paste();
+    clock().runPending();
+    EXPECT_TRUE(boxEntries(box).isEmpty());
+
+    testenv::pasteboard().copyText("Pasted words");
+    view->paste();
+    clock().runPending();
+    EXPECT_EQ(boxEntries(box), QStringList{"Pasted words " + seconds() + ".txt"});
+}
+
+TEST_F(BoxPanel, TheShareCollectionTakesFilesAndGroupFilesInOrderAndNoText)
+{
+    const QList<BoxItem> items{BoxItem::file(fileUrl("/box/one")), BoxItem::text(QUuid::createUuid(), "note"),
+        BoxItem::group(QUuid::createUuid(), "Trip", {fileUrl("/a"), fileUrl("/b"), fileUrl("/c")})};
+    EXPECT_EQ(BoxView::shareCollection(items),
+        QList<QUrl>({fileUrl("/box/one"), fileUrl("/a"), fileUrl("/b"), fileUrl("/c")}));
+    EXPECT_TRUE(BoxView::shareCollection({BoxItem::text(QUuid::createUuid(), "only text")}).isEmpty());
+
+    show();
+    auto& sharing = testenv::sharing();
+    manager->setDroppedFiles({BoxItem::text(QUuid::createUuid(), "only text")});
+    view->shareBox();
+    clock().runPending();
+    EXPECT_FALSE(ui::lastMenu()) << "text alone offers nothing";
+
+    manager->setDroppedFiles(items);
+    sharing.offered = {{"email", "Email", "envelope"}, {"device", "Bluetooth", "dot.radiowaves.left.and.right"}};
+    click(view->sendTile()->symbolArea());
+    clock().advance(1);
+    EXPECT_TRUE(view->sharingItems().isEmpty()) << "the picker took them";
+    ASSERT_TRUE(ui::lastMenu());
+    ui::lastMenu()->actions().at(1)->trigger();
+    ASSERT_EQ(sharing.shared.size(), 1u);
+    EXPECT_EQ(sharing.shared[0].first, QStringLiteral("device"));
+    EXPECT_EQ(sharing.shared[0].second.size(), 4);
+    EXPECT_EQ(menuLines(), QStringList({"Email", "Bluetooth"}));
+
+    sharing.offered.clear();
+    view->shareBox();
+    clock().runPending();
+    EXPECT_EQ(menuLines(), QStringList{"No Sharing Services (off)"});
+    EXPECT_TRUE(sharing.sendWindows.empty()) << "a click shares, it does not open the send window";
+}
+
+TEST_F(BoxPanel, LoadUrlsWaitsForEveryProviderInTheOrderTheyAnswer)
+{
+    auto first = std::make_shared<HeldProvider>(QByteArray("file:///first"));
+    auto notUtf8 = std::make_shared<HeldProvider>(QByteArray("file:///\xff\xfe"));
+    auto second = std::make_shared<HeldProvider>(QByteArray("file:///second"));
+    auto empty = std::make_shared<HeldProvider>(std::nullopt);
+    auto third = std::make_shared<HeldProvider>(QByteArray("file:///third"));
+    std::vector<QList<QUrl>> results;
+    BoxView::loadUrls({first, notUtf8, second, empty, third}, [&](const QList<QUrl>& urls) { results.push_back(urls); });
+    for (auto* provider : {third.get(), notUtf8.get(), first.get(), empty.get()})
+        provider->answer();
+    clock().runPending();
+    EXPECT_TRUE(results.empty()) << "one provider has not answered";
+    second->answer();
+    EXPECT_TRUE(results.empty()) << "the completion runs on the main queue";
+    clock().runPending();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], QList<QUrl>({QUrl("file:///third"), QUrl("file:///first"), QUrl("file:///second")}));
+
+    BoxView::loadUrls({}, [&](const QList<QUrl>& urls) { results.push_back(urls); });
+    clock().runPending();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[1].isEmpty());
+}
+
+TEST_F(BoxPanel, FilesDroppedOnTheListOrTheZoneAreFiledAndOnTheTileAreShared)
+{
+    show();
+    const QString a = write(outside + QStringLiteral("/a.txt"));
+    const QString b = write(outside + QStringLiteral("/b.txt"));
+    auto providers = [](const QString& path) {
+        return BoxView::Providers{std::make_shared<platform::DataItemProvider>(
+            QHash<QString, QByteArray>{{platform::ItemProvider::fileUrlType, QUrl::fromLocalFile(path).toEncoded()}})};
+    };
+    view->itemList()->listDropArea()->setOnTargeted({});
+    view->dropOnList(providers(a));
+    clock().runPending();
+    view->dropOnList(providers(b));
+    clock().runPending();
+    EXPECT_EQ(boxEntries(box), QStringList({"a.txt", "b.txt"}));
+
+    view->setSkinnyDropTargeted(true);
+    EXPECT_EQ(view->itemList()->skinnyZone()->size().width(), BoxItemList::skinnyTargetedWidth);
+    view->setSkinnyDropTargeted(false);
+    EXPECT_EQ(view->itemList()->skinnyZone()->size().width(), BoxItemList::skinnyWidth);
+
+    view->dropOnTile(providers(a));
+    clock().runPending();
+    EXPECT_EQ(boxEntries(box).size(), 2) << "dropped on the tile, shared, not stored";
+    EXPECT_EQ(menuLines(), QStringList{"No Sharing Services (off)"});
+}
+
+TEST_F(BoxPanel, ASidewaysDragOfMoreThanFiftyPointsCloses)
+{
+    for (const auto& [w, closes] : std::vector<std::pair<qreal, bool>>{{50, false}, {51, true}, {-50, false}, {-51, true}, {0, false}})
+        EXPECT_EQ(BoxItemList::dismisses(w), closes) << w;
+    show();
+    auto* area = view->itemList()->listDropArea();
+    const QPoint start = stage.at(area, QPointF(40, area->size().height() - 20));
+    QTest::mousePress(stage.view.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(stage.view.viewport(), start + QPoint(30, 40));
+    QTest::mouseRelease(stage.view.viewport(), Qt::LeftButton, {}, start + QPoint(0, 60));
+    EXPECT_EQ(dismissals, 0) << "straight down";
+    QTest::mousePress(stage.view.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(stage.view.viewport(), start + QPoint(30, 0));
+    QTest::mouseRelease(stage.view.viewport(), Qt::LeftButton, {}, start + QPoint(60, 0));
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(BoxPanel, ARestingDragOpensTheSendWindowOnceAndPlacesItAMomentLater)
+{
+    show();
+    auto& sharing = testenv::sharing();
+    view->setDraggingOverAirDrop(true);
+    clock().advance(0.4);
+    view->setDraggingOverAirDrop(false);
+    clock().advance(1);
+    EXPECT_TRUE(sharing.sendWindows.empty());
+
+    view->setDraggingOverAirDrop(true);
+    clock().advance(0.3);
+    view->setDraggingOverAirDrop(false); // leaving and coming back starts the wait again
+    view->setDraggingOverAirDrop(true);
+    clock().advance(0.4);
+    EXPECT_TRUE(sharing.sendWindows.empty());
+    clock().advance(0.1);
+    EXPECT_EQ(sharing.sendWindows.size(), 1u);
+    EXPECT_TRUE(testenv::logged("DEBUG: opening AirDrop..."));
+    EXPECT_TRUE(sharing.placed.empty());
+    clock().advance(0.3);
+    ASSERT_EQ(sharing.placed.size(), 1u);
+    EXPECT_EQ(sharing.placed[0], QRect(356, 50, 800, 600)) << "1512 x 982: centred, 245.5 - 300 is negative";
+    clock().advance(5);
+    EXPECT_EQ(sharing.sendWindows.size(), 1u);
+
+    // A failed placement is logged; without a send tool only the first line is.
+    sharing.placementError = "The send window (process 7) is not on screen";
+    doubleClick(view->sendTile()->symbolArea());
+    clock().advance(0.5);
+    EXPECT_TRUE(testenv::logged("AirDrop Resize Error: The send window (process 7) is not on screen"));
+    EXPECT_FALSE(ui::lastMenu()) << "a double click shares nothing";
+    sharing.sendWindowInstalled = false;
+    testenv::clearLog();
+    view->openAirDrop();
+    clock().advance(1);
+    EXPECT_EQ(testenv::logLines(), QStringList{"DEBUG: opening AirDrop..."});
+}
+
+TEST_F(BoxPanel, TheSendWindowFrameIsCentredAQuarterDown)
+{
+    EXPECT_EQ(BoxView::sendWindowFrame(QSize(1440, 900)), QRect(320, 50, 800, 600));
+    EXPECT_EQ(BoxView::sendWindowFrame(QSize(2560, 1600)), QRect(880, 100, 800, 600));
+    EXPECT_EQ(BoxView::sendWindowFrame(QSize(2560, 2400)), QRect(880, 300, 800, 600));
+}
+
+TEST_F(BoxPanel, TheClipboardGrowsAfterTwoSecondsOfRestAndTheEditorPutsItsTextBack)
+{
+    show();
+    ClipboardSection* section = view->clipboardSection();
+    EXPECT_EQ(section->shownText(), BoxManager::kWaitingForCopy);
+    section->saveToBox();
+    clock().runPending();
+    EXPECT_TRUE(boxEntries(box).isEmpty()) << "the placeholder is not filed";
+
+    section->hover(true);
+    clock().advance(1.9);
+    section->hover(false);
+    section->hover(true);
+    clock().advance(1.9);
+    EXPECT_FALSE(section->isExpanded()) << "each entry waits two full seconds";
+    clock().advance(0.1);
+    EXPECT_TRUE(section->isExpanded());
+    EXPECT_EQ(section->size().height(), ClipboardSection::expandedHeight);
+    section->hover(false);
+    EXPECT_EQ(section->size().height(), ClipboardSection::collapsedHeight);
+
+    testenv::pasteboard().copyText("copied");
+    clock().advance(0.5);
+    EXPECT_EQ(section->shownText(), QStringLiteral("copied"));
+
+    doubleClick(section);
+    ASSERT_TRUE(manager->isEditingClipboard());
+    ASSERT_TRUE(view->editorOverlay());
+    auto* blur = qobject_cast<QGraphicsBlurEffect*>(view->content()->graphicsEffect());
+    ASSERT_TRUE(blur);
+    EXPECT_EQ(blur->blurRadius(), 5);
+    ui::TextEditor* editor = view->editorOverlay()->editor();
+    EXPECT_EQ(editor->text(), QStringLiteral("copied"));
+    editor->selectAll();
+    editor->insert("edited\nsecond line");
+    click(find<ui::Button>("editorCancel"));
+    EXPECT_FALSE(manager->isEditingClipboard());
+    EXPECT_FALSE(view->content()->graphicsEffect());
+    EXPECT_EQ(testenv::pasteboard().string(), QStringLiteral("copied")) << "cancel leaves the pasteboard";
+    EXPECT_EQ(view->tempClipboardText(), QStringLiteral("edited\nsecond line"));
+
+    view->openEditor();
+    view->editorOverlay()->editor()->insert(" again");
+    click(find<ui::Button>("editorSave"));
+    EXPECT_FALSE(manager->isEditingClipboard());
+    EXPECT_EQ(testenv::pasteboard().writes.last(), QStringLiteral("text:copied again"));
+    EXPECT_EQ(manager->clipboardContent(), QStringLiteral("copied again"));
+}
+
+TEST_F(BoxPanel, AVeryLongClipboardTextIsShownInPart)
+{
+    show();
+    manager->setClipboardContent(QString(5 * 1024 * 1024, QLatin1Char('w')));
+    EXPECT_EQ(view->clipboardSection()->shownText().size(), ClipboardSection::shownCharacters + 1);
+}
+
+TEST_F(BoxPanel, TenThousandFilesBuildOnlyTheRowsInSightAndScrollingBuildsTheRest)
+{
+    QList<BoxItem> items;
+    for (int i = 0; i < 10000; ++i)
+        items << BoxItem::file(QUrl::fromLocalFile(QStringLiteral("/box/file %1.txt").arg(i)));
+    manager->setDroppedFiles(items);
+    show();
+    BoxRows* rows = view->rows();
+    EXPECT_LT(rows->builtCount(), 30);
+    EXPECT_TRUE(rows->rowFor(items[0].id()));
+    EXPECT_FALSE(rows->rowFor(items[5000].id()));
+    const qreal rowHeight = rows->rowTop(1) - rows->rowTop(0);
+    EXPECT_GT(rows->size().height(), 9999 * rowHeight) << "the column is as long as all its rows";
+
+    ui::View* first = rows->rowFor(items[0].id());
+    view->itemList()->scrollView()->scrollTo(QPointF(0, rows->rowTop(5000)));
+    EXPECT_TRUE(rows->rowFor(items[5000].id()));
+    EXPECT_FALSE(rows->rowFor(items[0].id()));
+    EXPECT_LT(rows->builtCount(), 60);
+    EXPECT_EQ(rows->rowFor(items[5000].id())->geometry().top(), rows->rowTop(5000));
+
+    // A new listing keeps the rows of the same files.
+    ui::View* middle = rows->rowFor(items[5001].id());
+    items.removeAt(0);
+    manager->setDroppedFiles(items);
+    EXPECT_EQ(rows->rowFor(items[5000].id()), middle);
+    Q_UNUSED(first);
+}
+
+TEST_F(BoxPanel, SelectingARowSelectsItAloneAndRemovingCanBeUndone)
+{
+    fill({"a.txt", "b.txt", "c.txt"});
+    show(QSizeF(350, 600));
+    auto rowOf = [this](const char* name) {
+        return static_cast<FileRowView*>(view->rows()->rowFor(BoxItem::file(QUrl::fromLocalFile(box + "/" + name)).id()));
+    };
+    click(rowOf("a.txt")->clickArea());
+    clock().advance(1);
+    EXPECT_TRUE(rowOf("a.txt")->isSelected());
+    click(rowOf("b.txt")->clickArea());
+    clock().advance(1);
+    EXPECT_FALSE(rowOf("a.txt")->isSelected());
+    EXPECT_TRUE(rowOf("b.txt")->isSelected());
+    click(rowOf("b.txt")->clickArea());
+    clock().advance(1);
+    EXPECT_FALSE(view->selectedId());
+
+    click(testenv::findItem<ui::Button>(rowOf("b.txt"), "removeButton"));
+    EXPECT_EQ(names(*manager), QStringList({"c.txt", "a.txt"}));
+    undo.undo();
+    EXPECT_EQ(names(*manager), QStringList({"c.txt", "b.txt", "a.txt"}));
+    EXPECT_TRUE(QFile::exists(box + "/b.txt"));
+}
+
