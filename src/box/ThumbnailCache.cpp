@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 ThumbnailCache& ThumbnailCache::shared()
@@ -32,22 +34,37 @@ ThumbnailCache::Preview ThumbnailCache::request(const QString& path)
     if (loading_.contains(key))
         return {};
     loading_.insert(key);
+    queue_.append({key, path});
+    startNext();
+    return {};
+}
+
+void ThumbnailCache::startNext()
+{
+    if (running_ >= decoders || queue_.isEmpty())
+        return;
+    ++running_;
+    const auto [key, path] = queue_.takeFirst();
     std::shared_ptr<platform::Scheduler> scheduler = platform::shared<platform::Scheduler>();
     scheduler->background([self = QPointer<ThumbnailCache>(this), scheduler, path, key] {
         std::optional<QImage> image = platform::decodeThumbnail(path, side);
         scheduler->async([self, key, image = std::move(image)] {
             if (!self)
                 return;
+            self->running_ = std::max(0, self->running_ - 1);
             self->loading_.remove(key);
             self->previews_.insert(key, new Preview{image ? State::image : State::none, image.value_or(QImage())});
             Q_EMIT self->loaded(key);
+            self->startNext();
         });
     });
-    return {};
+    startNext();
 }
 
 void ThumbnailCache::clear()
 {
     previews_.clear();
     loading_.clear();
+    queue_.clear();
+    running_ = 0;
 }

@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QObject>
 #include <QSet>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // Small previews of the box's image files, decoded on worker threads,
 // scaled, and kept by path and modification time, so a row never reads a
@@ -22,6 +25,10 @@ public:
         QImage image;
     };
 
+    // At most this many files are decoded at a time, so a screenful of
+    // photographs leaves the other cores to the panel and the desktop.
+    static constexpr int decoders = 2;
+
     static ThumbnailCache& shared();
 
     // What is known of the file now; a first request starts the decoding.
@@ -36,7 +43,11 @@ Q_SIGNALS:
 
 private:
     ThumbnailCache() = default;
+    void startNext();
 
     QCache<QString, Preview> previews_{2000};
     QSet<QString> loading_;
+    // Waiting to be decoded, first come first served: key and path.
+    QList<std::pair<QString, QString>> queue_;
+    int running_ = 0;
 };

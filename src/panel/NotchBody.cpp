@@ -7,74 +7,21 @@
 #include "panel/NotchRow.h"
 #include "panel/NotchShape.h"
 #include "platform/Defaults.h"
-#include "platform/ItemProvider.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 #include "settings/SettingsManager.h"
 #include "status/HardwareMonitor.h"
 #include "ui/Animator.h"
+#include "ui/FileDropArea.h"
 #include "ui/Shape.h"
 #include "ui/ZStack.h"
 
-#include <QGraphicsSceneDragDropEvent>
-#include <QMimeData>
 
 #include <cmath>
-#include <utility>
-
-namespace {
-
-// A drop target on the panel's frame that takes dragged local files. A drag
-// is judged once, as it enters (reading a drag's URLs asks its source).
-class DropFrame : public ui::ZStack {
-public:
-    explicit DropFrame(NotchView& root) : ui::ZStack(Qt::AlignTop), root_(root) { setAcceptDrops(true); }
-
-protected:
-    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override
-    {
-        accepted_ = event->mimeData() && platform::ItemProvider::offersFileUrls(*event->mimeData());
-        if (!accepted_) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        root_.isDraggingFile.set(true);
-    }
-    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override
-    {
-        if (accepted_)
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dragLeaveEvent(QGraphicsSceneDragDropEvent*) override
-    {
-        accepted_ = false;
-        root_.isDraggingFile.set(false);
-    }
-    void dropEvent(QGraphicsSceneDragDropEvent* event) override
-    {
-        root_.isDraggingFile.set(false);
-        const bool accepted = std::exchange(accepted_, false);
-        if (!accepted || !event->mimeData()) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        root_.performDrop(platform::ItemProvider::fileUrlProviders(*event->mimeData()));
-    }
-
-private:
-    NotchView& root_;
-    bool accepted_ = false;
-};
-
-} // namespace
 
 NotchBody::NotchBody(NotchView& root)
-    : ui::View(&root), root_(root), frame_(new DropFrame(root)), scaled_(new ui::ZStack(Qt::AlignTop)), row_(new NotchRow(root)),
+    : ui::View(&root), root_(root), frame_(new ui::FileDropArea(Qt::AlignTop)), scaled_(new ui::ZStack(Qt::AlignTop)), row_(new NotchRow(root)),
       topStrip_(ui::Shape::rectangle())
 {
     setObjectName(QStringLiteral("NotchBody"));
@@ -87,6 +34,9 @@ NotchBody::NotchBody(NotchView& root)
     frame_->setObjectName(QStringLiteral("NotchBody.frame"));
     frame_->setFrameAlignment(Qt::AlignTop | Qt::AlignHCenter);
     frame_->setOnHover([this](bool entered) { root_.panelHover(entered); });
+    // Files dragged onto the panel go to the box.
+    frame_->setOnTargeted([this](bool targeted) { root_.isDraggingFile.set(targeted); });
+    frame_->setOnDrop([this](const ui::FileDropArea::Providers& providers) { root_.performDrop(providers); });
     scaled_->setObjectName(QStringLiteral("NotchBody.scaled"));
     scaled_->addSubview(row_);
     frame_->addSubview(scaled_);

@@ -3,6 +3,7 @@
 #include "panel/NotchShape.h"
 #include "panel/NotchView.h"
 #include "ui/AnimatedValue.h"
+#include "ui/FileDropArea.h"
 #include "ui/View.h"
 
 #include <QPainterPath>
@@ -55,7 +56,7 @@ private:
     void apply();
 
     NotchView& root_;
-    ui::ZStack* frame_;
+    ui::FileDropArea* frame_;
     ui::View* scaled_;
     NotchRow* row_;
     ui::Shape* topStrip_;

@@ -85,13 +85,14 @@ QStringList DesktopSharing::command(const QString& serviceId, const QList<QUrl>&
 {
     const QString tool = program(serviceId);
     const QStringList paths = localPaths(files);
-    if (tool.isEmpty() || paths.isEmpty())
+    // The send window opens without files too: it then asks for them.
+    if (tool.isEmpty() || (paths.isEmpty() && serviceId != deviceService))
         return {};
     QStringList arguments{tool};
     if (serviceId == emailService) {
         for (const QString& path : paths)
             arguments << QStringLiteral("--attach") << path;
-    } else {
+    } else if (!paths.isEmpty()) {
         // After "--" no file name is ever read as an option.
         arguments << QStringLiteral("--") << paths;
     }

@@ -28,7 +28,8 @@ public:
     std::optional<QString> placeSendWindow(const QRect& frame) override;
 
     // The program and arguments that hand the files to a service; empty
-    // when the service is not installed or no file is local.
+    // when the service is not installed, or no file is local and the
+    // service is not the send window.
     QStringList command(const QString& serviceId, const QList<QUrl>& files) const;
 
     inline static const QString emailService = QStringLiteral("email");

@@ -1,4 +1,5 @@
 #include "platform/X11WindowSystem.h"
+#include "platform/XcbReply.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,15 +17,6 @@
 namespace platform {
 
 namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> reply(T* r)
-{
-    return Reply<T>(r, &std::free);
-}
 
 // Window coordinates in points to the native pixels X11 counts in.
 std::vector<xcb_rectangle_t> nativeRects(QWindow* window, const QRegion& region)
@@ -77,7 +69,7 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t* connection) : connection_(con
     hasShape_ = shape && shape->present;
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
     if (xfixes && xfixes->present) {
-        auto version = reply(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 5, 0), nullptr));
+        auto version = xcbReply(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 5, 0), nullptr));
         if (version)
             xfixesEvent_ = xfixes->first_event;
     }
@@ -98,7 +90,7 @@ uint32_t X11WindowSystem::atom(const char* name)
     const auto it = atoms_.constFind(key);
     if (it != atoms_.constEnd())
         return *it;
-    auto r = reply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, false, key.size(), name), nullptr));
+    auto r = xcbReply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, false, key.size(), name), nullptr));
     const uint32_t value = r ? r->atom : static_cast<uint32_t>(XCB_ATOM_NONE);
     atoms_.insert(key, value);
     return value;
@@ -108,14 +100,14 @@ bool X11WindowSystem::queryCompositor()
 {
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber_);
     const uint32_t selection = atom(name.constData());
-    auto r = reply(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    auto r = xcbReply(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
     return r && r->owner != XCB_NONE;
 }
 
 bool X11WindowSystem::queryBlurBehind()
 {
     const uint32_t blur = atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
-    auto r = reply(xcb_get_property_reply(connection_,
+    auto r = xcbReply(xcb_get_property_reply(connection_,
         xcb_get_property(connection_, false, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!r || r->format != 32)
         return false;

@@ -5,16 +5,11 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>
 
+#include <utility>
+
 namespace ui {
 
-namespace {
-bool offersFiles(const QGraphicsSceneDragDropEvent* event)
-{
-    return event->mimeData() && platform::ItemProvider::offersFileUrls(*event->mimeData());
-}
-} // namespace
-
-FileDropArea::FileDropArea(QGraphicsItem* parent) : View(parent)
+FileDropArea::FileDropArea(Qt::Alignment alignment, QGraphicsItem* parent) : ZStack(alignment, parent)
 {
     setAcceptDrops(true);
 }
@@ -30,39 +25,37 @@ void FileDropArea::setTargeted(bool targeted)
 
 void FileDropArea::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
 {
-    if (!offersFiles(event)) {
+    accepted_ = event->mimeData() && platform::ItemProvider::offersFileUrls(*event->mimeData());
+    if (!accepted_) {
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    event->acceptProposedAction();
     setTargeted(true);
 }
 
 void FileDropArea::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
 {
-    if (!offersFiles(event)) {
+    if (accepted_)
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
 }
 
 void FileDropArea::dragLeaveEvent(QGraphicsSceneDragDropEvent*)
 {
+    accepted_ = false;
     setTargeted(false);
 }
 
 void FileDropArea::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
     setTargeted(false);
-    if (!offersFiles(event)) {
+    if (!std::exchange(accepted_, false) || !event->mimeData()) {
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    event->acceptProposedAction();
     const Providers providers = platform::ItemProvider::fileUrlProviders(*event->mimeData());
     if (const auto onDrop = onDrop_)
         onDrop(providers);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/View.h"
+#include "ui/ZStack.h"
 
 #include <functional>
 #include <memory>
@@ -11,15 +11,17 @@ class ItemProvider;
 
 namespace ui {
 
-// A drop target for dragged files (items of type "public.file-url"): it
-// reports while such a drag hovers it and hands a drop's items over at once,
-// accepting the drop before any of them has loaded. Other drags pass by.
-class FileDropArea : public View {
+// A drop target for dragged local files (items of type "public.file-url"),
+// its layers stacked like a ZStack's: it reports while such a drag hovers it
+// and hands a drop's items over at once, accepting the drop before any of
+// them has loaded. Other drags pass by. A drag is judged once, as it enters
+// (reading a drag's URLs asks its source).
+class FileDropArea : public ZStack {
     Q_OBJECT
 public:
     using Providers = QList<std::shared_ptr<platform::ItemProvider>>;
 
-    explicit FileDropArea(QGraphicsItem* parent = nullptr);
+    explicit FileDropArea(Qt::Alignment alignment = Qt::AlignCenter, QGraphicsItem* parent = nullptr);
 
     void setOnTargeted(std::function<void(bool)> onTargeted) { onTargeted_ = std::move(onTargeted); }
     void setOnDrop(std::function<void(const Providers&)> onDrop) { onDrop_ = std::move(onDrop); }
@@ -37,6 +39,7 @@ private:
     std::function<void(bool)> onTargeted_;
     std::function<void(const Providers&)> onDrop_;
     bool targeted_ = false;
+    bool accepted_ = false;
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "platform/Scheduler.h"
 #include "ui/Text.h"
 
 #include "ui/ScrollEvent.h"
@@ -175,17 +176,62 @@ QString TextField::clean(const QString& text) const
 void TextField::setText(const QString& text)
 {
     const QString clean = this->clean(text);
-    if (clean == this->text())
+    ++loadGeneration_;
+    if (clean == this->text() && !loading_)
         return;
+    if (multiline_ && clean.size() > kLoadChunk) {
+        // Laid out a piece per turn, so a long text never freezes the panel.
+        programmatic_ = true;
+        editor_->setPlainText(QString());
+        programmatic_ = false;
+        loading_ = true;
+        editor_->setTextInteractionFlags(Qt::NoTextInteraction);
+        editor_->document()->setUndoRedoEnabled(false);
+        load(std::make_shared<const QString>(clean), 0, loadGeneration_);
+        return;
+    }
+    loading_ = false;
     programmatic_ = true;
     editor_->setPlainText(clean);
     programmatic_ = false;
     lastText_ = clean;
     QTextCursor c = editor_->textCursor();
-    c.movePosition(QTextCursor::End);
+    c.movePosition(multiline_ ? QTextCursor::Start : QTextCursor::End);
     editor_->setTextCursor(c);
     ensureCursorVisible();
     update();
+}
+
+void TextField::load(std::shared_ptr<const QString> text, qsizetype from, quint64 generation)
+{
+    if (generation != loadGeneration_)
+        return;
+    qsizetype end = std::min(text->size(), from + kLoadChunk);
+    // Pieces end at a line break where one is near, so no paragraph is laid out twice.
+    if (end < text->size()) {
+        const qsizetype lineEnd = text->indexOf(QLatin1Char('\n'), end);
+        if (lineEnd >= 0 && lineEnd - end < kLoadChunk)
+            end = lineEnd + 1;
+    }
+    QTextCursor c(editor_->document());
+    c.movePosition(QTextCursor::End);
+    programmatic_ = true;
+    c.insertText(text->mid(from, end - from));
+    programmatic_ = false;
+    if (end < text->size()) {
+        platform::get<platform::Scheduler>().async([self = QPointer<TextField>(this), text, end, generation] {
+            if (self)
+                self->load(text, end, generation);
+        });
+        return;
+    }
+    loading_ = false;
+    lastText_ = *text;
+    editor_->document()->setUndoRedoEnabled(true);
+    editor_->setTextInteractionFlags(Qt::TextEditorInteraction);
+    QTextCursor start(editor_->document());
+    editor_->setTextCursor(start);
+    ensureCursorVisible();
 }
 
 void TextField::setPlaceholder(const QString& placeholder)
@@ -221,6 +267,10 @@ void TextField::setPlaceholderColor(QColor color)
 
 void TextField::contentsChanged()
 {
+    if (loading_) {
+        update();
+        return;
+    }
     QTextDocument* doc = editor_->document();
     if (!multiline_ && doc->blockCount() > 1) {
         // A line break came in (an input method, a middle-click paste): keep one line.
@@ -302,9 +352,8 @@ void TextField::wheelEvent(QGraphicsSceneWheelEvent* event)
         event->ignore();
         return;
     }
-    const ScrollEvent e = ScrollEvent::from(*event);
     const qreal before = scroll_;
-    scroll_ -= e.deltaY;
+    scroll_ -= ScrollEvent::from(*event).pointDeltas().y();
     placeEditor();
     event->setAccepted(scroll_ != before);
 }

@@ -6,6 +6,7 @@
 #include <QColor>
 
 #include <functional>
+#include <memory>
 
 class QGraphicsTextItem;
 
@@ -23,8 +24,10 @@ public:
     ~TextField() override;
 
     QString text() const;
-    // Sets the text without reporting it as the user's edit.
+    // Sets the text without reporting it as the user's edit. A multi-line
+    // text of some length arrives over several turns, read only meanwhile.
     void setText(const QString& text);
+    bool isLoading() const { return loading_; }
     void setPlaceholder(const QString& placeholder);
     void setFont(const Font& font);
     void setTextColor(QColor color);
@@ -72,6 +75,7 @@ private:
     void contentsChanged();
     void ensureCursorVisible();
     void placeEditor();
+    void load(std::shared_ptr<const QString> text, qsizetype from, quint64 generation);
     QString clean(const QString& text) const;
     void report(bool focused);
     void submit();
@@ -84,6 +88,9 @@ private:
     bool programmatic_ = false;
     bool focused_ = false;
     bool multiline_ = false;
+    bool loading_ = false;
+    quint64 loadGeneration_ = 0;
+    static constexpr qsizetype kLoadChunk = 8 * 1024;
     qreal scroll_ = 0;
     std::function<void(const QString&)> onChange_;
     std::function<void()> onSubmit_;

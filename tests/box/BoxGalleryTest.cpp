@@ -1,4 +1,5 @@
 #include "FakeScheduler.h"
+#include "GalleryShot.h"
 #include "PanelScene.h"
 #include "SceneSearch.h"
 #include "TestPlatform.h"
@@ -10,7 +11,6 @@
 #include "panel/NotchView.h"
 #include "settings/SettingsManager.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -43,6 +43,15 @@ QString makeFile(const QString& folder, const QString& name, const QColor& pictu
     return path;
 }
 
+// Four plain files, so the panel has a full box's height.
+QList<BoxItem> someFiles(const QString& folder)
+{
+    QList<BoxItem> items;
+    for (const char* name : {"notes.txt", "slides.key", "budget.xlsx", "song.mp3"})
+        items << BoxItem::file(QUrl::fromLocalFile(makeFile(folder, name)));
+    return items;
+}
+
 QImage draw(const Case& c)
 {
     testenv::installFakes();
@@ -55,7 +64,7 @@ QImage draw(const Case& c)
     c.setUp(root, folder);
     testenv::scheduler().runPending();
     QImage image(1000, 420, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(154, 167, 184));
+    image.fill(testenv::galleryDesktop());
     panel.render(image);
     return image;
 }
@@ -77,33 +86,25 @@ TEST(BoxGallery, TheBoxTabDrawsItsRowsInsideThePanel)
                 v.settingsManager().setEnableClipboardBox(false);
                 const QList<QUrl> trip{QUrl::fromLocalFile(makeFile(folder, "beach.png", QColor(255, 0, 0))),
                     QUrl::fromLocalFile(makeFile(folder, "itinerary.pdf"))};
-                QList<BoxItem> items{BoxItem::group(QUuid::createUuid(), "Trip", trip),
-                    BoxItem::text(QUuid::createUuid(), "Hello world\nsecond line")};
-                for (const char* name : {"notes.txt", "slides.key", "budget.xlsx", "song.mp3"})
-                    items << BoxItem::file(QUrl::fromLocalFile(makeFile(folder, name)));
-                v.boxManager().setDroppedFiles(items);
+                v.boxManager().setDroppedFiles(QList<BoxItem>{BoxItem::group(QUuid::createUuid(), "Trip", trip),
+                                                   BoxItem::text(QUuid::createUuid(), "Hello world\nsecond line")}
+                    + someFiles(folder));
                 testenv::scheduler().runPending();
                 first<GroupRowView>(v, "GroupRowView")->toggleExpanded();
             }},
         {"box-g2-text-copied",
             [](NotchView& v, const QString& folder) {
-                QList<BoxItem> items{BoxItem::text(QUuid::createUuid(), "Hello world"),
-                    BoxItem::text(QUuid::createUuid(), "a\r\nb")};
-                for (const char* name : {"notes.txt", "slides.key", "budget.xlsx", "song.mp3"})
-                    items << BoxItem::file(QUrl::fromLocalFile(makeFile(folder, name)));
-                v.boxManager().setDroppedFiles(items);
+                v.boxManager().setDroppedFiles(QList<BoxItem>{BoxItem::text(QUuid::createUuid(), "Hello world"),
+                                                   BoxItem::text(QUuid::createUuid(), "a\r\nb")}
+                    + someFiles(folder));
                 testenv::scheduler().runPending();
                 first<TextRowView>(v, "TextRowView")->copyToClipboard();
             }},
         {"box-g3-empty", [](NotchView& v, const QString&) { v.boxManager().setDroppedFiles({}); }},
     };
-    const QString dir = qEnvironmentVariable("ZORIM_SHOTS_DIR");
-    if (!dir.isEmpty())
-        QDir().mkpath(dir);
     for (const Case& c : cases) {
         const QImage image = draw(c);
-        EXPECT_LT(qGray(image.pixel(500, 10)), 60) << c.name;
-        EXPECT_EQ(image.pixel(20, 10), QColor(154, 167, 184).rgba()) << c.name;
+        testenv::expectPanelShot(image, c.name, QRect(250, 0, 500, 420));
         if (c.name == std::string("box-g1-group-and-text")) {
             // The nested image file shows its picture, decoded off the main thread, inside the panel.
             int red = 0;
@@ -114,9 +115,6 @@ TEST(BoxGallery, TheBoxTabDrawsItsRowsInsideThePanel)
                 }
             }
             EXPECT_GT(red, 100) << "the thumbnail is drawn";
-        }
-        if (!dir.isEmpty()) {
-            EXPECT_TRUE(image.copy(250, 0, 500, 420).save(dir + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png")));
         }
     }
 }

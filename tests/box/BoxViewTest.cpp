@@ -347,18 +347,34 @@ TEST_F(BoxPanel, TheClipboardGrowsAfterTwoSecondsOfRestAndTheEditorPutsItsTextBa
     EXPECT_EQ(view->tempClipboardText(), QStringLiteral("edited\nsecond line"));
 
     view->openEditor();
-    view->editorOverlay()->editor()->insert(" again");
+    view->editorOverlay()->editor()->insert("Re: "); // the editor opens at the top
     click(find<ui::Button>("editorSave"));
     EXPECT_FALSE(manager->isEditingClipboard());
-    EXPECT_EQ(testenv::pasteboard().writes.last(), QStringLiteral("text:copied again"));
-    EXPECT_EQ(manager->clipboardContent(), QStringLiteral("copied again"));
+    EXPECT_EQ(testenv::pasteboard().writes.last(), QStringLiteral("text:Re: copied"));
+    EXPECT_EQ(manager->clipboardContent(), QStringLiteral("Re: copied"));
 }
 
-TEST_F(BoxPanel, AVeryLongClipboardTextIsShownInPart)
+TEST_F(BoxPanel, AVeryLongClipboardTextIsShownInPartAndEditedWhole)
 {
     show();
-    manager->setClipboardContent(QString(5 * 1024 * 1024, QLatin1Char('w')));
+    QString log;
+    for (int i = 0; i < 100000; ++i)
+        log += QStringLiteral("line %1 of a long log copied to the clipboard\n").arg(i);
+    manager->setClipboardContent(log);
     EXPECT_EQ(view->clipboardSection()->shownText().size(), ClipboardSection::shownCharacters + 1);
+
+    // The editor takes it a piece per turn; saving meanwhile still puts back all of it.
+    view->openEditor();
+    ui::TextEditor* editor = view->editorOverlay()->editor();
+    EXPECT_TRUE(editor->isLoading());
+    EXPECT_LT(editor->text().size(), 20000);
+    clock().runPending();
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_EQ(editor->text(), log);
+    view->cancelEditor();
+    view->openEditor();
+    view->saveEditor();
+    EXPECT_EQ(manager->clipboardContent(), log);
 }
 
 TEST_F(BoxPanel, TenThousandFilesBuildOnlyTheRowsInSightAndScrollingBuildsTheRest)
@@ -415,3 +431,31 @@ TEST_F(BoxPanel, SelectingARowSelectsItAloneAndRemovingCanBeUndone)
     EXPECT_TRUE(QFile::exists(box + "/b.txt"));
 }
 
+
+TEST_F(BoxPanel, SavingAGroupCopiesItsFilesIntoAFolderOfItsNameAndReplacesNothing)
+{
+    show();
+    const QString a = write(outside + QStringLiteral("/a.txt"), "a");
+    const QString b = write(outside + QStringLiteral("/b.txt"), "b");
+    const QString chosen = testenv::makeTempDir(QStringLiteral("chosen"));
+    QDir().mkpath(chosen + QStringLiteral("/Trip"));
+    write(chosen + QStringLiteral("/Trip/a.txt"), "mine");
+    auto& panel = testenv::openPanel();
+
+    view->saveGroup("Trip", {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    panel.answer(chosen);
+    clock().runPending();
+    EXPECT_EQ(read(chosen + QStringLiteral("/Trip/a.txt")), QByteArray("mine"));
+    EXPECT_EQ(read(chosen + QStringLiteral("/Trip/b.txt")), QByteArray("b"));
+
+    view->saveGroup("../Trip", {QUrl::fromLocalFile(a)});
+    panel.answer(chosen);
+    clock().runPending();
+    EXPECT_EQ(read(chosen + QStringLiteral("/..-Trip/a.txt")), QByteArray("a")) << "the name stays inside the chosen folder";
+
+    view->saveGroup("Cancelled", {QUrl::fromLocalFile(a)});
+    panel.answer(std::nullopt);
+    clock().runPending();
+    EXPECT_FALSE(QFile::exists(chosen + QStringLiteral("/Cancelled")));
+    EXPECT_TRUE(names(*manager).isEmpty()) << "the box is not changed";
+}

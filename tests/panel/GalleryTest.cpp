@@ -1,4 +1,5 @@
 #include "FakeScheduler.h"
+#include "GalleryShot.h"
 #include "PanelScene.h"
 #include "TestPlatform.h"
 
@@ -38,7 +39,7 @@ QImage draw(const Case& c)
     testenv::scheduler().runPending();
     // A light desktop behind the window, as a user would see it.
     QImage image(1000, 420, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(154, 167, 184));
+    image.fill(testenv::galleryDesktop());
     panel.render(image);
     return image;
 }
@@ -101,16 +102,6 @@ TEST(Gallery, StatesDrawSomethingAtTheTopCentre)
                 v.isHovering.set(true);
             }},
     };
-    const QString dir = qEnvironmentVariable("ZORIM_SHOTS_DIR");
-    if (!dir.isEmpty())
-        QDir().mkpath(dir);
-    for (const Case& c : cases) {
-        const QImage image = draw(c);
-        // Something dark was drawn at the top centre, nothing at the far sides.
-        EXPECT_LT(qGray(image.pixel(500, 10)), 60) << c.name;
-        EXPECT_EQ(image.pixel(20, 10), QColor(154, 167, 184).rgba()) << c.name;
-        if (!dir.isEmpty()) {
-            EXPECT_TRUE(image.copy(150, 0, 700, 420).save(dir + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png")));
-        }
-    }
+    for (const Case& c : cases)
+        testenv::expectPanelShot(draw(c), c.name, QRect(150, 0, 700, 420));
 }
