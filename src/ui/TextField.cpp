@@ -3,9 +3,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
-#include "ui/Text.h"
-
 #include "ui/ScrollEvent.h"
+#include "ui/Text.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsScene>
