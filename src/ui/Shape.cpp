@@ -1,6 +1,7 @@
 #include "ui/Shape.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 
 namespace ui {
 
@@ -114,6 +115,7 @@ QPainterPath Shape::path() const
         cache_.rect = rect;
         cache_.path = path_ ? path_(rect) : QPainterPath();
         cache_.bounds = cache_.path.boundingRect();
+        cache_.ring.reset();
     }
     return cache_.path;
 }
@@ -137,11 +139,20 @@ void Shape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     if (p.isEmpty())
         return;
     painter->setRenderHint(QPainter::Antialiasing);
+    // The outline is filled as the area a pen would cover: under the
+    // curved clips of a panel a thin stroke is drawn pixel by pixel against
+    // the clip, which costs far more than filling the same ring of spans.
+    if (strokeWidth_ > 0 && !cache_.ring) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(strokeWidth_);
+        cache_.ring = stroker.createStroke(p);
+    }
+    const QPainterPath ring = cache_.ring.value_or(QPainterPath());
     auto draw = [&](QPainter* q, bool mask) {
         if (fill_.style() != Qt::NoBrush)
             q->fillPath(p, mask ? QBrush(Qt::black) : fill_);
         if (strokeWidth_ > 0)
-            q->strokePath(p, QPen(mask ? QColor(Qt::black) : strokeColor_, strokeWidth_));
+            q->fillPath(ring, mask ? QColor(Qt::black) : strokeColor_);
     };
     if (!shadow_.isNone()) {
         const QRectF bounds = p.boundingRect().adjusted(-strokeWidth_, -strokeWidth_, strokeWidth_, strokeWidth_);

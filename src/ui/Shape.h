@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <functional>
+#include <optional>
 
 namespace ui {
 
@@ -55,6 +56,8 @@ private:
         QRectF rect;
         QPainterPath path;
         QRectF bounds;
+        // The area the outline's pen covers, made when first drawn.
+        std::optional<QPainterPath> ring;
     };
     mutable PathCache cache_;
 };
