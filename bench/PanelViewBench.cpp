@@ -1,5 +1,6 @@
 #include "FakeScheduler.h"
 #include "FakeScreens.h"
+#include "PaintCounter.h"
 #include "PanelScene.h"
 #include "TestPlatform.h"
 
@@ -88,17 +89,6 @@ long residentKilobytes()
     return -1;
 }
 
-// Counts what the window's viewport paints.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // The real window on the real clock: start-up until the first frame is
 // painted, then 10 seconds at rest with every service ticking and polling.
 void BM_WindowStartUpAndIdle(benchmark::State& state)
@@ -109,7 +99,7 @@ void BM_WindowStartUpAndIdle(benchmark::State& state)
         ui::Animator::setEnabled(true);
         testenv::screens().set({{QStringLiteral("Built-in Display"), QRectF(0, 0, 1512, 982), true}});
 
-        PaintCounter counter;
+        testenv::PaintCounter counter;
         QElapsedTimer started;
         started.start();
         auto window = std::make_unique<NotchWindow>();

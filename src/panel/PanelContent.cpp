@@ -133,7 +133,8 @@ ui::View* PanelContent::makeTab(Tab tab)
     case Tab::none:
         return nullptr;
     case Tab::settings: {
-        auto* settings = new SettingsView(r.showSettings.binding(), r.settingsManager(), r.hardwareMonitor());
+        auto* settings = new SettingsView(r.showSettings.binding(), r.settingsManager(), r.hardwareMonitor(), nullptr,
+            r.showSettings.binding(Animation::standard()));
         view = framed(settings, true);
         // Nearly invisible, but the whole tab takes the pointer and keeps the panel open.
         auto* backdrop = ui::Shape::rectangle();

@@ -31,6 +31,14 @@ inline QColor purple()
 {
     return {191, 90, 242};
 }
+inline QColor pink()
+{
+    return {255, 55, 95};
+}
+inline QColor brown()
+{
+    return {172, 142, 104};
+}
 inline QColor gray()
 {
     return {142, 142, 147};

@@ -4,11 +4,78 @@
 #include "ui/ScrollEvent.h"
 #include "ui/Shape.h"
 
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
 
 #include <algorithm>
 
 namespace ui {
+
+namespace {
+
+constexpr qreal thickness = 3;
+constexpr qreal inset = 2;
+// The pointer finds the bar a little before its thin outline.
+constexpr qreal grip = 6;
+
+// An indicator bar that the pointer can drag along its track.
+class Indicator : public Shape {
+public:
+    Indicator(ScrollView* scroll, Qt::Orientation axis)
+        : Shape(
+              [axis](const QRectF& r) {
+                  return capsulePath(axis == Qt::Vertical ? QRectF(r.right() - thickness, r.top(), thickness, r.height())
+                                                          : QRectF(r.left(), r.bottom() - thickness, r.width(), thickness));
+              },
+              scroll),
+          scroll_(scroll), axis_(axis)
+    {
+        setAcceptedMouseButtons(Qt::LeftButton);
+    }
+
+    QPainterPath shape() const override
+    {
+        QPainterPath p;
+        p.addRect(rect());
+        return p;
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        grab_ = along(event->scenePos());
+        start_ = along(scroll_->contentOffset());
+        event->accept();
+    }
+
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        const QRectF shown = scroll_->contentRect();
+        const qreal track = (axis_ == Qt::Vertical ? shown.height() : shown.width()) - 2 * inset;
+        const qreal travel = track - (axis_ == Qt::Vertical ? size().height() : size().width());
+        const qreal most = along(scroll_->maximumOffset());
+        if (travel <= 0 || most <= 0)
+            return;
+        // Scene distances include the panel's zoom; the track is in the view's own points.
+        const qreal scale = scroll_->sceneTransform().m22();
+        const qreal moved = (along(event->scenePos()) - grab_) / (scale > 0 ? scale : 1);
+        const qreal offset = start_ + moved * most / travel;
+        const QPointF now = scroll_->contentOffset();
+        scroll_->scrollTo(axis_ == Qt::Vertical ? QPointF(now.x(), offset) : QPointF(offset, now.y()));
+    }
+
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent*) override {}
+
+private:
+    qreal along(QPointF p) const { return axis_ == Qt::Vertical ? p.y() : p.x(); }
+
+    ScrollView* scroll_;
+    Qt::Orientation axis_;
+    qreal grab_ = 0;
+    qreal start_ = 0;
+};
+
+} // namespace
 
 ScrollView::ScrollView(Qt::Orientations axes, QGraphicsItem* parent) : View(parent), axes_(axes)
 {
@@ -82,12 +149,13 @@ void ScrollView::setShowsIndicators(bool shows)
 {
     if (shows == (indicators_[0] != nullptr))
         return;
-    for (View*& indicator : indicators_) {
+    for (int i = 0; i < 2; ++i) {
+        View*& indicator = indicators_[i];
         delete indicator;
         indicator = nullptr;
         if (!shows)
             continue;
-        auto* bar = Shape::capsule(this);
+        auto* bar = new Indicator(this, i == 0 ? Qt::Vertical : Qt::Horizontal);
         bar->setObjectName(QStringLiteral("ScrollView.indicator"));
         bar->setFill(colors::withOpacity(Qt::white, 0.3));
         bar->setZValue(2);
@@ -99,8 +167,6 @@ void ScrollView::setShowsIndicators(bool shows)
 
 void ScrollView::placeIndicators(const QRectF& rect, const QSizeF& size)
 {
-    constexpr qreal thickness = 3;
-    constexpr qreal inset = 2;
     constexpr qreal shortest = 16;
     for (int i = 0; i < 2; ++i) {
         View* bar = indicators_[i];
@@ -117,8 +183,9 @@ void ScrollView::placeIndicators(const QRectF& rect, const QSizeF& size)
         const qreal length = std::clamp(track * shown / whole, std::min(shortest, track), track);
         const qreal offset = vertical ? offset_.y() : offset_.x();
         const qreal along = inset + (track - length) * offset / (whole - shown);
-        bar->setGeometry(vertical ? QRectF(rect.right() - inset - thickness, rect.top() + along, thickness, length)
-                                  : QRectF(rect.left() + along, rect.bottom() - inset - thickness, length, thickness));
+        const qreal width = thickness + grip;
+        bar->setGeometry(vertical ? QRectF(rect.right() - inset - width, rect.top() + along, width, length)
+                                  : QRectF(rect.left() + along, rect.bottom() - inset - width, length, width));
     }
 }
 

@@ -23,8 +23,9 @@ public:
     bool scrollBy(double dx, double dy);
     QPointF maximumOffset() const;
     // A thin bar along the edge of each scrolling axis whose content overflows,
-    // showing which part is in view.
+    // showing which part is in view; dragging it scrolls.
     void setShowsIndicators(bool shows);
+    View* indicator(Qt::Orientation axis = Qt::Vertical) const { return indicators_[axis == Qt::Vertical ? 0 : 1]; }
     // The visible part of the content, in the content's coordinates.
     QRectF visibleContentRect() const;
 

@@ -213,6 +213,7 @@ SymbolTable::SymbolTable()
     icon({"power"}, "actions/system-shutdown-symbolic.svg");
     icon({"desktopcomputer"}, "devices/computer-symbolic.svg");
     icon({"house"}, "places/user-home-symbolic.svg");
+    icon({"globe"}, "legacy/web-browser-symbolic.svg");
     icon({"photo"}, "mimetypes/image-x-generic-symbolic.svg");
     icon({"eye"}, "actions/view-reveal-symbolic.svg");
     icon({"envelope"}, "status/mail-unread-symbolic.svg");
@@ -224,6 +225,10 @@ SymbolTable::SymbolTable()
     glyph({"chevron.up"}, [](QPainter* p, const QRectF& b, qreal) { strokePolyline(p, b, {{0.2, 0.66}, {0.5, 0.34}, {0.8, 0.66}}); });
     glyph({"chevron.down"}, [](QPainter* p, const QRectF& b, qreal) { strokePolyline(p, b, {{0.2, 0.34}, {0.5, 0.66}, {0.8, 0.34}}); });
     glyph({"chevron.left"}, [](QPainter* p, const QRectF& b, qreal) { strokePolyline(p, b, {{0.66, 0.2}, {0.34, 0.5}, {0.66, 0.8}}); });
+    glyph({"chevron.up.chevron.down"}, [](QPainter* p, const QRectF& b, qreal) {
+        strokePolyline(p, b, {{0.3, 0.38}, {0.5, 0.2}, {0.7, 0.38}});
+        strokePolyline(p, b, {{0.3, 0.62}, {0.5, 0.8}, {0.7, 0.62}});
+    });
     glyph({"chevron.right"}, [](QPainter* p, const QRectF& b, qreal) { strokePolyline(p, b, {{0.34, 0.2}, {0.66, 0.5}, {0.34, 0.8}}); });
     glyph({"play.fill"}, [](QPainter* p, const QRectF& b, qreal) { play(p, b); });
     glyph({"pause.fill"}, [](QPainter* p, const QRectF& b, qreal) {

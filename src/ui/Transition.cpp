@@ -57,6 +57,10 @@ private:
             const qreal s = transition_.scaleFrom + (1 - transition_.scaleFrom) * p;
             view_->setScaleEffect(s, s);
         }
+        if (transition_.moveFromLeading) {
+            const qreal distance = view_->geometry().right();
+            view_->setOffset(QPointF(-(1 - p) * distance, 0));
+        }
         if (!presence_.isAnimating())
             finish();
     }

@@ -17,10 +17,12 @@ struct Transition {
     bool moveFromTop = false;
     // The size it grows from (and shrinks to), about its centre; 1 for none.
     double scaleFrom = 1;
+    bool moveFromLeading = false;
 
     static Transition opacity() { return {true, false}; }
     static Transition moveTopWithOpacity() { return {true, true}; }
     static Transition opacityAndScale(double from) { return {true, false, from}; }
+    static Transition moveLeadingWithOpacity() { return {true, false, 1, true}; }
 
     // Shows the view, bringing it in.
     static void insert(View* view, const Transition& transition, const Animation& animation);

@@ -2,6 +2,9 @@
 #include "TestPlatform.h"
 
 #include "ui/Button.h"
+#include "ui/Picker.h"
+#include "ui/Text.h"
+#include "ui/Toggle.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/SymbolTable.h"
@@ -16,6 +19,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "SceneSearch.h"
 #include "Stage.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +143,62 @@ TEST(TextField, FocusIsReportedOncePerChange)
     field->setFocused(true);
     stage.scene.setFocusItem(nullptr);
     EXPECT_EQ(changes, std::vector<bool>({true, false}));
+}
+
+TEST(Picker, TheMenuOpensOverTheButtonAndAClickBesideItChoosesNothing)
+{
+    Stage stage(QSize(400, 300));
+    auto* host = new ui::View;
+    host->setFrame(400, 300);
+    stage.scene.addItem(host);
+    host->sizeToFit();
+    auto* picker = new ui::Picker;
+    picker->setObjectName(QStringLiteral("p"));
+    picker->setFrame(140, ui::Picker::height);
+    picker->setItems({"One", "Two", "Three"});
+    picker->setSelectedIndex(1);
+    host->addSubview(picker);
+    picker->setGeometry(QRectF(100, 120, 140, ui::Picker::height));
+    std::vector<int> chosen;
+    picker->setOnSelect([&](int i) { chosen.push_back(i); });
+    EXPECT_EQ(picker->title()->text(), "Two");
+
+    const auto clickAt = [&](QPoint at) { QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, at); };
+    clickAt(stage.at(picker, {70, 11}));
+    ASSERT_TRUE(picker->menu());
+    auto* two = testenv::findItem<ui::View>(picker->menu(), QStringLiteral("p.item.1"));
+    ASSERT_TRUE(two);
+    EXPECT_NEAR(two->mapRectToScene(two->rect()).center().y(), picker->mapRectToScene(picker->rect()).center().y(), 1)
+        << "the chosen entry lies over the button";
+    clickAt(QPoint(380, 280));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(picker->menu());
+    EXPECT_TRUE(chosen.empty());
+
+    clickAt(stage.at(picker, {70, 11}));
+    auto* three = testenv::findItem<ui::View>(picker->menu(), QStringLiteral("p.item.2"));
+    clickAt(stage.at(three, three->rect().center()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chosen, std::vector<int>({2}));
+    EXPECT_EQ(picker->title()->text(), "Three");
+    EXPECT_FALSE(picker->menu());
+}
+
+TEST(Toggle, ACheckBoxAnswersOnItsLabelAndASwitchOnlyOnItself)
+{
+    Stage stage;
+    for (const auto style : {ui::Toggle::Style::checkbox, ui::Toggle::Style::switch_}) {
+        auto* toggle = new ui::Toggle(style, QStringLiteral("Label"));
+        stage.scene.addItem(toggle);
+        toggle->sizeToFit();
+        std::vector<bool> asked;
+        toggle->setOnChange([&](bool on) { asked.push_back(on); });
+        QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(toggle, {4, toggle->size().height() / 2}));
+        EXPECT_EQ(asked.size(), style == ui::Toggle::Style::checkbox ? 1u : 0u);
+        QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(toggle, toggle->controlRect().center()));
+        EXPECT_EQ(asked.back(), style == ui::Toggle::Style::checkbox ? false : true);
+        delete toggle;
+    }
 }
 
 TEST(ScrollView, WheelMovesContentWithinItsBoundsAndPassesOnWhatItCannotTake)

@@ -176,6 +176,23 @@ TEST(Layout, DeletingASubviewTakesItOutOfTheLayout)
     EXPECT_EQ(b->geometry().topLeft(), QPointF(0, 0));
 }
 
+TEST(Layout, TextMeasuresAgainAfterEveryChangeThatMovesIt)
+{
+    ui::Text text(QStringLiteral("Short"), ui::Font::system(13));
+    const qreal shortWidth = text.idealSize().width();
+    text.setText(QStringLiteral("A good deal longer"));
+    const qreal longWidth = text.idealSize().width();
+    EXPECT_GT(longWidth, shortWidth);
+    text.setFont(ui::Font::system(26));
+    EXPECT_GT(text.idealSize().width(), longWidth * 1.5);
+    const qreal oneLine = text.idealSize().height();
+    text.setLineLimit(3);
+    text.setWrapWidth(60);
+    EXPECT_GT(text.idealSize().height(), oneLine * 1.5) << "wrapped onto more lines";
+    text.setWrapWidth(std::nullopt);
+    EXPECT_EQ(text.idealSize().height(), oneLine);
+}
+
 TEST(Layout, ScaleAndOffsetMoveTheDrawingNotTheLayout)
 {
     QGraphicsScene scene;
