@@ -9,10 +9,12 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
   libical-dev libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
-  libx11-dev libxtst-dev libxcb1-dev libxcb-shape0-dev libxcb-xfixes0-dev
+  libx11-dev libxtst-dev libxcb1-dev libxcb-shape0-dev libxcb-xfixes0-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: icons, sounds, camera and microphone through GStreamer
   adwaita-icon-theme sound-theme-freedesktop
+  # run and tests: the desktop's settings that the control center follows
+  gsettings-desktop-schemas libglib2.0-bin
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
   # tests and screenshots: a private session bus, a virtual display and its tools,
   # a window manager and another application for the keyboard scene

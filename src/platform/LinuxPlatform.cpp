@@ -6,6 +6,7 @@
 #include "platform/EvdevFnKey.h"
 #include "platform/KeyboardAccessibility.h"
 #include "platform/FocusResponder.h"
+#include "platform/GSettingsCommandHost.h"
 #include "platform/FreedesktopSounds.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/InputMonitors.h"
@@ -67,6 +68,7 @@ void installLinuxPlatform()
     install<Pasteboard>(pasteboard());
     install<EventStore>(std::make_shared<VdirEventStore>());
     install<Sounds>(std::make_shared<FreedesktopSounds>());
+    install<CommandHost>(std::make_shared<GSettingsCommandHost>(GSettingsCommandHost::standardPath(), *scheduler));
     auto players = std::make_shared<const MprisNames>(QDBusConnection::sessionBus());
     install<ScriptHost>(std::make_shared<MprisScriptHost>(
         QDBusConnection::sessionBus(), scheduler, MprisBus::kDefaultTimeoutMs, players));

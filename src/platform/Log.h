@@ -16,6 +16,10 @@ QString numberText(double value);
 // The same for a 32-bit float, whose shortest text is its own ("0.2", not "0.200000003").
 QString floatText(float value);
 
+// A text from outside as one unambiguous token of a log line: in quotation
+// marks, with quotes, backslashes and control characters escaped.
+QString quotedText(const QString& text);
+
 // Redirects log lines (tests capture them); an empty sink restores standard output.
 using LogSink = std::function<void(const QString&)>;
 void setLogSink(LogSink sink);

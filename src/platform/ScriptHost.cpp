@@ -1,5 +1,7 @@
 #include "platform/ScriptHost.h"
 
+#include "platform/Log.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -11,28 +13,6 @@ namespace {
 const QString kErrorNumber = QStringLiteral("NSAppleScriptErrorNumber");
 const QString kErrorMessage = QStringLiteral("NSAppleScriptErrorMessage");
 const QString kErrorBrief = QStringLiteral("NSAppleScriptErrorBriefMessage");
-
-// Peers' messages end up in a log line: keep it one line and unambiguous.
-QString quoted(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\') + c;
-        else if (c == QLatin1Char('\n'))
-            out += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QStringLiteral("\\r");
-        else if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
 } // namespace
 
 ScriptValue ScriptValue::text(QString value)
@@ -159,7 +139,7 @@ QString describeErrorInfo(const QVariantMap& info)
     QStringList entries;
     for (auto it = info.cbegin(); it != info.cend(); ++it) {
         const QVariant& v = it.value();
-        const QString text = v.typeId() == QMetaType::QString ? quoted(v.toString()) : v.toString();
+        const QString text = v.typeId() == QMetaType::QString ? quotedText(v.toString()) : v.toString();
         entries << it.key() + QStringLiteral(" = ") + text + QLatin1Char(';');
     }
     return QStringLiteral("{") + entries.join(QLatin1Char(' ')) + QStringLiteral("}");

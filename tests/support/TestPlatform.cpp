@@ -1,5 +1,6 @@
 #include "TestPlatform.h"
 
+#include "FakeCommandHost.h"
 #include "FakeDesktop.h"
 #include "FakeDevices.h"
 #include "FakeEventStore.h"
@@ -67,6 +68,7 @@ void installFakes()
     platform::install<platform::AudioDevices>(std::make_shared<FakeAudioDevices>());
     platform::install<platform::WindowSystem>(std::make_shared<FakeWindowSystem>());
     platform::install<platform::ScriptHost>(std::make_shared<FakeScriptHost>());
+    platform::install<platform::CommandHost>(std::make_shared<FakeCommandHost>());
     platform::install<platform::NowPlayingInfo>(std::make_shared<FakeNowPlayingInfo>());
     platform::install<platform::FileOperations>(std::make_shared<FakeFileOperations>());
     platform::install<platform::Trash>(std::make_shared<FakeTrash>());
@@ -215,6 +217,11 @@ FakeSpeechRecognizers& speechRecognizers()
 FakeKeyEvents& keyEvents()
 {
     return static_cast<FakeKeyEvents&>(platform::get<platform::KeyEvents>());
+}
+
+FakeCommandHost& commandHost()
+{
+    return static_cast<FakeCommandHost&>(platform::get<platform::CommandHost>());
 }
 
 QStringList logLines()

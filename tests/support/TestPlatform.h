@@ -27,6 +27,7 @@ class FakeKeyEvents;
 class FakeSharing;
 class FakeDragSource;
 class FakeOpenPanel;
+class FakeCommandHost;
 namespace platform {
 class Defaults;
 }
@@ -62,6 +63,7 @@ FakeKeyEvents& keyEvents();
 FakeSharing& sharing();
 FakeDragSource& dragSource();
 FakeOpenPanel& openPanel();
+FakeCommandHost& commandHost();
 
 // Lines logged since the test began.
 QStringList logLines();
