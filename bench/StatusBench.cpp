@@ -29,7 +29,11 @@ void writeFile(const QString& path, const QByteArray& content)
 QString busyTree()
 {
     const QString root = testenv::makeTempDir(QStringLiteral("devices"));
+    QByteArray pcmList;
     for (int card = 0; card < 16; ++card) {
+        pcmList += QStringLiteral("%1-00: ALC Analog : ALC Analog : playback 2 : capture 2\n%1-01: HDMI : HDMI : playback 2\n")
+                       .arg(card, 2, 10, QLatin1Char('0'))
+                       .toLatin1();
         for (const char* pcm : {"pcm0p", "pcm0c", "pcm1p"}) {
             for (int sub = 0; sub < 2; ++sub)
                 writeFile(QStringLiteral("%1/proc/asound/card%2/%3/sub%4/status").arg(root).arg(card).arg(QLatin1String(pcm)).arg(sub),
@@ -38,6 +42,7 @@ QString busyTree()
         }
         writeFile(QStringLiteral("%1/proc/asound/card%2/id").arg(root).arg(card), "PCH\n");
     }
+    writeFile(root + QStringLiteral("/proc/asound/pcm"), pcmList);
     const char* types[] = {"bluetooth", "wlan"};
     for (int i = 0; i < 2; ++i) {
         const QString dir = QStringLiteral("%1/sys/class/rfkill/rfkill%2/").arg(root).arg(i);

@@ -10,28 +10,70 @@
 
 namespace platform::kernelfiles {
 
-QByteArray head(const QByteArray& path, int maxBytes)
+QByteArray firstLineOf(const QByteArray& text)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const qsizetype end = text.indexOf('\n');
+    return (end < 0 ? text : text.left(end)).trimmed();
+}
+
+QByteArray firstLine(const QByteArray& path)
+{
+    return firstLineOf(head(path));
+}
+
+namespace {
+
+QByteArray readRegular(int dirFd, const char* path, int maxBytes, bool whole)
+{
+    const int fd = ::openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return {};
     QByteArray out;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         out.resize(maxBytes);
-        const ssize_t n = ::read(fd, out.data(), static_cast<size_t>(maxBytes));
-        out.resize(n > 0 ? static_cast<int>(n) : 0);
+        qsizetype got = 0;
+        // procfs hands out a long file a page or so per read.
+        do {
+            const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(maxBytes - got));
+            if (n <= 0)
+                break;
+            got += n;
+        } while (whole && got < maxBytes);
+        out.resize(got);
     }
     ::close(fd);
     return out;
 }
 
-QByteArray firstLine(const QByteArray& path)
+} // namespace
+
+QByteArray head(const QByteArray& path, int maxBytes)
 {
-    const QByteArray text = head(path);
-    const qsizetype end = text.indexOf('\n');
-    return (end < 0 ? text : text.left(end)).trimmed();
+    return readRegular(AT_FDCWD, path.constData(), maxBytes, false);
 }
+
+QByteArray contents(const QByteArray& path, int maxBytes)
+{
+    return readRegular(AT_FDCWD, path.constData(), maxBytes, true);
+}
+
+QByteArray firstLine(const Folder& folder, const char* relativePath)
+{
+    return firstLineOf(readRegular(folder.fd(), relativePath, 64, false));
+}
+
+Folder::Folder(const QByteArray& path) : fd_(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+Folder::~Folder()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+
 
 QList<QByteArray> names(const QByteArray& dir)
 {

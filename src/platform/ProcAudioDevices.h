@@ -17,6 +17,9 @@ public:
     QList<Device> devices() override;
 
 private:
+    QList<Device> fromPcmList(const QByteArray& list);
+    QList<Device> walkCards();
+
     QByteArray asound_;
 };
 

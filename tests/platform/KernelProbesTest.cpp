@@ -92,35 +92,50 @@ TEST(KernelProbes, TheBluetoothDaemonConfirmsAnUnblockedAdapter)
     EXPECT_EQ(asked, 3) << "a blocked adapter needs no daemon";
 }
 
+// ALSA's device list for the tree below, as the kernel writes it.
+const QByteArray kPcmList = "00-00: ALC3246 Analog : ALC3246 Analog : playback 1 : capture 1\n"
+                            "01-03: HDMI 0 : HDMI 0 : playback 1\n"
+                            "02-00: USB Audio : USB Audio : capture 1\n"
+                            "02-01: USB Audio #1 : USB Audio #1 : capture 2\n"
+                            "not a device line : capture 1\n"
+                            "03-00: Odd : Odd : capture 1\n"
+                            "03-01: Odd : Odd : capture 1\n";
+
+// The same answers whether the kernel lists its devices or only the folders tell.
 TEST(KernelProbes, OnlyARunningCaptureStreamCountsAsARecordingDevice)
 {
-    const QString root = testenv::makeTempDir(QStringLiteral("proc"));
-    write(root, {
-        // card0: a speaker that plays, and a microphone that is closed.
-        {QStringLiteral("asound/card0/pcm0p/sub0/status"), "state: RUNNING\nowner_pid   : 42\n"},
-        {QStringLiteral("asound/card0/pcm0c/sub0/status"), "closed\n"},
-        {QStringLiteral("asound/card0/pcm0c/info"), "card: 0\n"},
-        // card1: output only.
-        {QStringLiteral("asound/card1/pcm3p/sub0/status"), "state: RUNNING\n"},
-        // card2: two capture devices, the second records on its second substream.
-        {QStringLiteral("asound/card2/pcm0c/sub0/status"), "state: PREPARED\n"},
-        {QStringLiteral("asound/card2/pcm1c/sub0/status"), "closed\n"},
-        {QStringLiteral("asound/card2/pcm1c/sub1/status"), "state: RUNNING\nowner_pid   : 7\n"},
-        // card3: garbage and an empty status.
-        {QStringLiteral("asound/card3/pcm0c/sub0/status"), "\xff\xfe garbage"},
-        {QStringLiteral("asound/card3/pcm1c/sub0/status"), ""},
-        // Not cards: the id links and the lists beside them.
-        {QStringLiteral("asound/PCH/pcm0c/sub0/status"), "state: RUNNING\n"},
-        {QStringLiteral("asound/cards"), " 0 [PCH ]: HDA-Intel\n"},
-    });
-    platform::ProcAudioDevices audio(root);
-    const QList<Device> expected = {{1, false}, {0, false}, {2, true}, {2, false}};
-    EXPECT_EQ(audio.devices(), expected);
+    for (const bool withList : {false, true}) {
+        SCOPED_TRACE(withList ? "from the device list" : "from the folders");
+        const QString root = testenv::makeTempDir(QStringLiteral("proc"));
+        if (withList)
+            write(root, {{QStringLiteral("asound/pcm"), kPcmList}});
+        write(root, {
+            // card0: a speaker that plays, and a microphone that is closed.
+            {QStringLiteral("asound/card0/pcm0p/sub0/status"), "state: RUNNING\nowner_pid   : 42\n"},
+            {QStringLiteral("asound/card0/pcm0c/sub0/status"), "closed\n"},
+            {QStringLiteral("asound/card0/pcm0c/info"), "card: 0\n"},
+            // card1: output only.
+            {QStringLiteral("asound/card1/pcm3p/sub0/status"), "state: RUNNING\n"},
+            // card2: two capture devices, the second records on its second substream.
+            {QStringLiteral("asound/card2/pcm0c/sub0/status"), "state: PREPARED\n"},
+            {QStringLiteral("asound/card2/pcm1c/sub0/status"), "closed\n"},
+            {QStringLiteral("asound/card2/pcm1c/sub1/status"), "state: RUNNING\nowner_pid   : 7\n"},
+            // card3: garbage and an empty status.
+            {QStringLiteral("asound/card3/pcm0c/sub0/status"), "\xff\xfe garbage"},
+            {QStringLiteral("asound/card3/pcm1c/sub0/status"), ""},
+            // Not cards: the id links and the lists beside them.
+            {QStringLiteral("asound/PCH/pcm0c/sub0/status"), "state: RUNNING\n"},
+            {QStringLiteral("asound/cards"), " 0 [PCH ]: HDA-Intel\n"},
+        });
+        platform::ProcAudioDevices audio(root);
+        const QList<Device> expected = {{1, false}, {0, false}, {2, true}, {2, false}};
+        EXPECT_EQ(audio.devices(), expected);
 
-    // The speaker alone playing is no recording.
-    write(root, {{QStringLiteral("asound/card2/pcm1c/sub1/status"), "closed\n"}});
-    for (const Device& d : audio.devices())
-        EXPECT_FALSE(d.isInputRunning);
+        // The speaker alone playing is no recording.
+        write(root, {{QStringLiteral("asound/card2/pcm1c/sub1/status"), "closed\n"}});
+        for (const Device& d : audio.devices())
+            EXPECT_FALSE(d.isInputRunning);
+    }
 }
 
 TEST(KernelProbes, MissingUnreadableAndStrangeFilesReadAsNothingWithoutWaiting)
