@@ -306,6 +306,21 @@ TEST_F(Body, RoutingTakesTheFirstSetFlagInItsOrder)
     }
 }
 
+TEST_F(Body, TheControlCenterTabIsThePanelAndItsCloseButtonClosesIt)
+{
+    root->showControlCenter.set(true);
+    settle();
+    ASSERT_EQ(tab(), "controlCenter");
+    ui::View* tabView = find(QStringLiteral("PanelContent.tab.controlCenter"));
+    ASSERT_TRUE(tabView);
+    auto* close = testenv::findItem<ui::Button>(tabView, QStringLiteral("close"));
+    ASSERT_TRUE(close) << "the control center's own close button";
+    close->click();
+    testenv::scheduler().advance(1);
+    EXPECT_FALSE(root->showControlCenter());
+    EXPECT_NE(tab(), "controlCenter");
+}
+
 TEST_F(Body, TheHUDBarShowsOnlyForAnEnabledKindAndComesBeforeThePlayer)
 {
     root->showFullPlayer.set(true);
