@@ -5,7 +5,6 @@
 # Points are on the 1512-point-wide screen; the tab is 450 x 320 at x 531.
 dock_state() {
     echo "shots: dock.json: $(tr -d ' \n' < "$XDG_CONFIG_HOME/zorim/dock.json" 2>/dev/null || echo none)"
-    grep '^ControlCenter' "$work/app.log" | sed 's/^/shots: log: /' || true
 }
 start_app '{"kLeftNotchAction": {"text": "Control Center"}, "enableHotZones": {"bool": true}}'
 timeout 30 xdotool search --sync --onlyvisible --class zorim >/dev/null 2>&1 || true
@@ -14,3 +13,21 @@ xdotool mousemove 60 600
 sleep 0.5
 xdotool mousemove 630 20
 shot control-01-default 1
+dock_state
+# A jump straight into the panel from the ear is taken for leaving it.
+xdotool mousemove 700 40
+sleep 0.3
+xdotool mousemove 864 80
+sleep 0.3
+xdotool click 1
+shot control-02-applying 0.2
+shot control-03-presentation 1.5
+dock_state
+# Disable Hot Corners off: Presentation again, now restoring the backup.
+xdotool mousemove 917 186 click 1
+shot control-04-corners-kept 1.5
+dock_state
+xdotool mousemove 647 65 click 1
+shot control-05-default-again 1.5
+dock_state
+grep '^ControlCenter' "$work/app.log" | sed 's/^/shots: log: /' || true

@@ -9,6 +9,7 @@
 #include "ui/Symbol.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
+#include "ui/ZStack.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -309,9 +310,13 @@ void ControlCenterView::showOptions()
     if (wanted == Options::progress) {
         auto* progress = new ProgressIndicator;
         progress->setScaleEffect(0.5, 0.5);
-        progress->setPadding(kPadding);
-        shown_ = progress;
-        card_->addSubview(progress);
+        // The padding goes around the indicator, outside its own frame.
+        auto* holder = new ui::ZStack;
+        holder->setObjectName(QStringLiteral("progress"));
+        holder->addSubview(progress);
+        holder->setPadding(kPadding);
+        shown_ = holder;
+        card_->addSubview(holder);
         return;
     }
     auto* list = new ui::VStack(12, Qt::AlignLeft);

@@ -129,10 +129,22 @@ TEST_F(ControlCenter, ATileShowsProgressAtOnceAndItsSwitchesOnceTheProfileIsAppl
     tap("Presentation");
     EXPECT_TRUE(view->isApplying());
     ASSERT_TRUE(view->options());
-    EXPECT_EQ(view->options()->objectName(), "ProgressIndicator");
+    EXPECT_EQ(view->options()->objectName(), "progress");
     EXPECT_FALSE(toggle("Restore Scrolling (Natural)")) << "the switches hide while applying";
     EXPECT_TRUE(find<ProfileButton>("Default")->isActive()) << "the profile changes only 0.1 s later";
     EXPECT_EQ(host.commands, QStringList());
+    {
+        // The spinner is drawn inside the card, half its size.
+        const QImage image = frame();
+        const ui::View* card = find("card");
+        const QRect area = card->mapRectToScene(card->rect()).toRect();
+        int lit = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                lit += qGray(image.pixel(x, y)) > 100;
+        EXPECT_GT(lit, 10);
+        EXPECT_LT(lit, 16 * 16);
+    }
 
     testenv::scheduler().advance(0.1);
     EXPECT_EQ(settings.selectedProfile(), Profile::presentation);
@@ -140,7 +152,7 @@ TEST_F(ControlCenter, ATileShowsProgressAtOnceAndItsSwitchesOnceTheProfileIsAppl
     EXPECT_FALSE(find<ProfileButton>("Default")->isActive());
     EXPECT_EQ(host.commands.size(), 10) << "four reads, four resets, the scroll write, the dock";
     EXPECT_EQ(host.commands.last(), killDock);
-    EXPECT_EQ(view->options()->objectName(), "ProgressIndicator") << "for one more second";
+    EXPECT_EQ(view->options()->objectName(), "progress") << "for one more second";
 
     testenv::scheduler().advance(0.99);
     EXPECT_TRUE(view->isApplying());
