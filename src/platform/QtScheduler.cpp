@@ -32,9 +32,8 @@ void onMainThread(std::function<void()> fn)
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-// Polls and tickers of a quarter second or more start on a common grid of
-// the monotonic clock and then fire on the toolkit's coarse boundaries (at
-// most 5 % late), so at rest they wake the process together, a few times a
+// Polls and tickers of a quarter second or more fire on a common grid of the
+// monotonic clock, so at rest they wake the process together, a few times a
 // second, instead of once for each of them.
 int gridOf(int ms, bool repeating)
 {
@@ -47,13 +46,19 @@ int gridOf(int ms, bool repeating)
     return 0;
 }
 
-int firstDelay(int ms, int grid)
+// The first time ends on the grid at or after one interval from now; every
+// later one on the grid point nearest an interval on, so a late wake-up (a
+// loaded machine) does not carry the poll off the grid.
+int delayToGrid(int ms, int grid, bool first)
 {
     if (grid == 0)
         return ms;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch()).count();
-    return ms + static_cast<int>((grid - (now + ms) % grid) % grid);
+    const int past = static_cast<int>((now + ms) % grid);
+    if (first || past >= grid / 2)
+        return ms + (grid - past) % grid;
+    return ms - past;
 }
 
 TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
@@ -65,7 +70,8 @@ TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
             return;
         auto* timer = new QTimer(QCoreApplication::instance());
         const int grid = gridOf(ms, repeating);
-        timer->setTimerType(repeating && ms >= 250 && grid == 0 ? Qt::CoarseTimer : Qt::PreciseTimer);
+        // Coarse timers on the grid snap to its exact points, so polls due together share one wake-up.
+        timer->setTimerType(repeating && ms >= 250 ? Qt::CoarseTimer : Qt::PreciseTimer);
         timer->setSingleShot(!repeating || grid != 0);
         QObject::connect(timer, &QTimer::timeout, timer, [state, timer, ms, repeating, grid, task]() {
             if (state->cancelled) {
@@ -75,11 +81,8 @@ TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
             if (!repeating) {
                 state->finished = true;
                 timer->deleteLater();
-            } else if (grid != 0 && timer->isSingleShot()) {
-                // On the grid now: from here the toolkit keeps it there.
-                timer->setTimerType(Qt::CoarseTimer);
-                timer->setSingleShot(false);
-                timer->start(ms);
+            } else if (grid != 0) {
+                timer->start(delayToGrid(ms, grid, false));
             }
             task();
         });
@@ -98,7 +101,7 @@ TimerHandle startTimer(double seconds, bool repeating, Scheduler::Task task)
             timer->deleteLater();
             return;
         }
-        timer->start(firstDelay(ms, grid));
+        timer->start(delayToGrid(ms, grid, true));
     });
     return TimerHandle(state);
 }

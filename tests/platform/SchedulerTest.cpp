@@ -3,12 +3,12 @@
 
 #include "platform/QtScheduler.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTest>
 #include <QThread>
 
-#include <algorithm>
-#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -134,19 +134,26 @@ TEST(QtScheduler, CancellingAOneShotThatAlreadyRanIsHarmless)
 TEST(QtScheduler, PollsStartedApartWakeTogether)
 {
     // Each poll of its own would wake the process once more: at rest they share the wake-ups.
+    // A wake-up is one pass of the event loop between two waits, whatever the load delays.
     platform::QtScheduler s;
-    using Clock = std::chrono::steady_clock;
-    QList<Clock::time_point> half, whole;
-    platform::TimerHandle a = s.every(0.5, [&] { half << Clock::now(); });
+    QEventLoop loop;
+    int waits = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] { ++waits; });
+    QList<int> half, whole;
+    platform::TimerHandle a = s.every(0.5, [&] { half << waits; });
     QTest::qWait(130);
-    platform::TimerHandle b = s.every(1.0, [&] { whole << Clock::now(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return whole.size() >= 2; }, 6000));
+    platform::TimerHandle b = s.every(1.0, [&] {
+        whole << waits;
+        if (whole.size() >= 2)
+            loop.quit();
+    });
+    platform::TimerHandle limit = s.after(6, [&] { loop.quit(); });
+    loop.exec();
+    limit.cancel();
     a.cancel();
     b.cancel();
-    for (const Clock::time_point& wake : whole) {
-        const bool shared = std::any_of(half.begin(), half.end(), [&](Clock::time_point other) {
-            return std::chrono::abs(other - wake) < std::chrono::milliseconds(3);
-        });
-        EXPECT_TRUE(shared) << "the one-second poll woke on its own";
-    }
+    ASSERT_GE(whole.size(), 2);
+    ASSERT_NE(whole[0], whole[1]) << "the loop waited between wake-ups";
+    for (const int wake : whole)
+        EXPECT_TRUE(half.contains(wake)) << "the one-second poll woke on its own";
 }
