@@ -17,17 +17,17 @@ dock_state
 # A jump straight into the panel from the ear is taken for leaving it.
 xdotool mousemove 700 40
 sleep 0.3
-xdotool mousemove 864 80
+xdotool mousemove 864 112
 sleep 0.3
 xdotool click 1
 shot control-02-applying 0.2
 shot control-03-presentation 1.5
 dock_state
 # Disable Hot Corners off: Presentation again, now restoring the backup.
-xdotool mousemove 917 186 click 1
+xdotool mousemove 917 233 click 1
 shot control-04-corners-kept 1.5
 dock_state
-xdotool mousemove 647 65 click 1
+xdotool mousemove 647 112 click 1
 shot control-05-default-again 1.5
 dock_state
 grep '^ControlCenter' "$work/app.log" | sed 's/^/shots: log: /' || true

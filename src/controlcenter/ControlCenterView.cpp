@@ -188,6 +188,9 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
 {
     setObjectName(QStringLiteral("ControlCenterView"));
     setFlexible(true, true);
+    // The closing spacer keeps the content at the top; where the tab is too
+    // short for it, the header and the tiles stay in sight and the bottom is cut.
+    setFrameAlignment(Qt::AlignTop | Qt::AlignHCenter);
     // It draws nothing, but its whole rectangle takes the pointer for the dismiss drag.
     setFlag(ItemHasNoContents, false);
     setAcceptedMouseButtons(Qt::LeftButton);

@@ -163,6 +163,8 @@ TEST_F(ControlCenter, ATileShowsProgressAtOnceAndItsSwitchesOnceTheProfileIsAppl
         ASSERT_TRUE(toggle(QString::fromLatin1(title))) << title;
         EXPECT_TRUE(toggle(QString::fromLatin1(title))->isOn()) << title;
     }
+    EXPECT_EQ(find("header")->mapRectToScene(find("header")->rect()).top(), 0)
+        << "the header stays at the top when the switches need more room than the tab has";
     flushDeletes();
     EXPECT_EQ(find(QStringLiteral("card"))->subviews().size(), 1u) << "replaced options are gone";
     EXPECT_EQ(testenv::scheduler().pendingCount(), 0) << "nothing ticks once the progress indicator has gone";
