@@ -197,6 +197,15 @@ bool NotchWindow::viewportEvent(QEvent* event)
     return QGraphicsView::viewportEvent(event);
 }
 
+bool NotchWindow::event(QEvent* event)
+{
+    // The frame has nothing to draw and the viewport covers it: each frame
+    // of the panel would otherwise style and draw it under the viewport.
+    if (event->type() == QEvent::Paint)
+        return true;
+    return QGraphicsView::event(event);
+}
+
 void NotchWindow::undo()
 {
     if (ui::TextField* field = ui::TextField::focusedField())

@@ -4,6 +4,8 @@
 #include "platform/Scheduler.h"
 #include "ui/View.h"
 
+#include <QImage>
+
 #include <optional>
 #include <vector>
 
@@ -51,5 +53,7 @@ private:
     // What each bar was last drawn at, so a frame repaints only what moved.
     std::vector<double> drawn_;
     QRectF area_;
+    // The bars' strip as drawn last, in device pixels; kept to spare an allocation per frame.
+    QImage strip_;
     std::optional<platform::TimerHandle> clock_;
 };

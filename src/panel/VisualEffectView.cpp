@@ -1,5 +1,7 @@
 #include "panel/VisualEffectView.h"
 
+#include "ui/Blit.h"
+
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -65,6 +67,7 @@ void VisualEffectView::setShadow(const ui::Shadow& shadow)
         return;
     prepareGeometryChange();
     shadow_ = shadow;
+    ++revision_;
     update();
 }
 
@@ -88,36 +91,50 @@ QRectF VisualEffectView::boundingRect() const
     return outline().boundingRect().united(rect()).adjusted(-reach, -reach, reach, reach);
 }
 
-namespace {
-// Rows per fill: the raster engine hands a fill of many spans to its worker
-// threads, and waking them costs more than drawing a strip this size.
-constexpr int rowsPerFill = 4;
-} // namespace
-
 void VisualEffectView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     const QPainterPath path = outline();
     if (path.isEmpty())
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    if (!shadow_.isNone())
-        shadow_.paint(painter, path.boundingRect(), revision_, [&](QPainter* p) { p->fillPath(path, Qt::black); });
-    // A visualizer frame repaints a strip; filling only that strip, a few rows
-    // at a time, keeps the raster engine from waking its worker threads.
-    const QTransform& t = painter->transform();
-    const bool wholePixels = t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
-    if (option && wholePixels) {
-        const QRectF exposed = option->exposedRect.adjusted(-1, -1, 1, 1).intersected(path.boundingRect());
-        const QRectF band = QRectF(QPointF(std::floor(exposed.left()), std::floor(exposed.top())),
-            QPointF(std::ceil(exposed.right()), std::ceil(exposed.bottom())));
-        // Clipping, not cutting the path, keeps every edge pixel as a whole fill draws it.
-        for (qreal top = band.top(); top < band.bottom(); top += rowsPerFill) {
-            painter->save();
-            painter->setClipRect(QRectF(band.left(), top, band.width(), std::min<qreal>(rowsPerFill, band.bottom() - top)), Qt::IntersectClip);
-            painter->fillPath(path, fillColor());
-            painter->restore();
-        }
+    const QColor color = fillColor();
+    const auto draw = [&](QPainter* p) {
+        if (!shadow_.isNone())
+            shadow_.paint(p, path.boundingRect(), revision_, [&](QPainter* mask) { mask->fillPath(path, Qt::black); });
+        p->fillPath(path, color);
+    };
+    const QTransform device = painter->deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) {
+        draw(painter);
         return;
     }
-    painter->fillPath(path, fillColor());
+    // A visualizer frame repaints a strip sixty times a second: shadow and
+    // fill are drawn once into an image in device pixels and each repaint
+    // copies the strip, so no frame flattens the outline or blends the shadow
+    // again. Every repaint copies from the one image, so a strip shows the
+    // same pixels a whole repaint does.
+    const QPointF origin(std::floor(device.dx()), std::floor(device.dy()));
+    const QTransform toPixels = QTransform::fromScale(device.m11(), device.m22())
+        * QTransform::fromTranslate(device.dx() - origin.x(), device.dy() - origin.y());
+    const QRect pixels = toPixels.mapRect(boundingRect()).toAlignedRect();
+    if (fill_.isNull() || fillRevision_ != revision_ || fillTransform_ != toPixels || fillColor_ != color || fillPixels_ != pixels) {
+        fill_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        fill_.fill(Qt::transparent);
+        QPainter p(&fill_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-pixels.topLeft());
+        p.setTransform(toPixels, true);
+        draw(&p);
+        fillRevision_ = revision_;
+        fillTransform_ = toPixels;
+        fillColor_ = color;
+        fillPixels_ = pixels;
+    }
+    QRect source = fill_.rect();
+    if (option) {
+        // Only the exposed part, in the image's pixels, and a pixel around it.
+        const QRect exposed = toPixels.mapRect(option->exposedRect).toAlignedRect().adjusted(-1, -1, 1, 1);
+        source = exposed.translated(-pixels.topLeft()).intersected(source);
+    }
+    ui::drawDevicePixels(painter, source.topLeft() + pixels.topLeft() + origin.toPoint(), fill_, source);
 }

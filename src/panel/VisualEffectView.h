@@ -3,6 +3,9 @@
 #include "ui/Shadow.h"
 #include "ui/View.h"
 
+#include <QImage>
+#include <QTransform>
+
 // The panel's translucent dark background. The desktop blurs what lies
 // behind the window where it can (the window asks for that); elsewhere the
 // fill is darker so the panel reads as solid. It fills its outline (its
@@ -55,4 +58,10 @@ private:
     PathFunction outline_;
     ui::Shadow shadow_;
     quint64 revision_ = 1;
+    // The fill as last drawn, in device pixels, and what it was drawn for.
+    QImage fill_;
+    quint64 fillRevision_ = 0;
+    QTransform fillTransform_;
+    QColor fillColor_;
+    QRect fillPixels_;
 };

@@ -1,5 +1,7 @@
 #include "ui/Shadow.h"
 
+#include "ui/Blit.h"
+
 #include <QPainter>
 #include <QPaintDevice>
 
@@ -148,7 +150,7 @@ void Shadow::paint(QPainter* painter, const QRectF& bounds, quint64 key, const s
     }
     const QRectF target(bounds.topLeft() - QPointF(margin, margin) + offset_,
         QSizeF(cache_.width() / ratio, cache_.height() / ratio));
-    painter->drawImage(target, cache_);
+    drawImageInBands(painter, target, cache_, cache_.rect());
 }
 
 } // namespace ui

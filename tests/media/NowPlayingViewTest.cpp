@@ -20,6 +20,7 @@
 #include <QGraphicsView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTest>
 
 #include "SceneSearch.h"
@@ -371,6 +372,62 @@ TEST_F(ShownVisualizer, FramesRepaintOnlyTheStripTheBarsStandInAndDrawEachBar)
         EXPECT_NEAR(qAlpha(image.pixel(x, 198)), 255 * 0.15, 3) << i;
         EXPECT_GT(qAlpha(image.pixel(x, static_cast<int>(200 - h + 2))), 0) << i << " up to its height";
         EXPECT_EQ(qAlpha(image.pixel(x, static_cast<int>(200 - h - 3))), 0) << i << " and no higher";
+    }
+}
+
+// Each frame draws the capsules the paint engine would draw, one by one: at
+// rest, off the pixel grid, zoomed in and out (where bars share pixels).
+TEST_F(ShownVisualizer, DrawsTheCapsulesThePaintEngineDraws)
+{
+    row->setIsPlaying(true);
+    clock.advance(0.5);
+    // A new layout takes the heights of this instant.
+    row->setGeometry(QRectF(0, 0, 300, 199));
+    row->setGeometry(QRectF(0, 0, 300, 200));
+    const double now = ui::Animator::instance().now();
+    const QTransform placements[] = {
+        QTransform(),
+        QTransform::fromTranslate(0.5, 0.25),
+        QTransform::fromScale(1.1, 1.1),
+        QTransform::fromTranslate(3, 2).scale(0.7, 0.7),
+    };
+    for (const QTransform& placement : placements) {
+        SCOPED_TRACE(testing::Message() << placement.dx() << "," << placement.dy() << " x" << placement.m11());
+        QImage drawn(340, 230, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setTransform(placement);
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = row->boundingRect();
+            row->paint(&p, &option, nullptr);
+        }
+        QImage expected(drawn.size(), drawn.format());
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            p.setTransform(placement);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            for (size_t i = 0; i < row->bars().size(); ++i) {
+                const QRectF c = row->column(i);
+                const double h = row->bars()[i].shownHeight(now);
+                const QRectF bar(c.left(), c.bottom() - h, VisualizerBar::width, h);
+                p.setBrush(QColor::fromRgbF(1, 1, 1, static_cast<float>(0.15 * row->maskOpacity(i))));
+                p.drawRoundedRect(bar, 1, 1);
+            }
+        }
+        qint64 drawnSum = 0;
+        qint64 expectedSum = 0;
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                drawnSum += qAlpha(drawn.pixel(x, y));
+                expectedSum += qAlpha(expected.pixel(x, y));
+                worst = std::max(worst, std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(expected.pixel(x, y))));
+            }
+        EXPECT_LE(worst, 8) << "no pixel far from the engine's";
+        EXPECT_NEAR(static_cast<double>(drawnSum), static_cast<double>(expectedSum), 0.01 * static_cast<double>(expectedSum));
     }
 }
 
