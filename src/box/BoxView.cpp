@@ -153,6 +153,9 @@ void BoxView::build()
     mainRow->setFlexible(true, true);
     // Short of room, the main row gives way and the tile overflows it, centred.
     mainRow->setCompressible(true);
+    // Squeezed by the grown clipboard, the row hides what no longer fits
+    // instead of drawing the tile over the clipboard.
+    mainRow->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     mainRow->addSubview(tile_);
     mainRow->addSubview(list_);
 
@@ -288,6 +291,15 @@ void BoxView::filesChanged()
     const QList<BoxItem> items = boxManager_.droppedFiles();
     clearAll_->setVisible(!items.isEmpty());
     rows_->setItems(items);
+}
+
+void BoxView::layoutContent(const QRectF& rect)
+{
+    if (section_) {
+        const QMarginsF padding = column_->padding();
+        section_->setRoom(rect.height() - padding.top() - padding.bottom() - header_->idealSize().height() - 1);
+    }
+    ui::View::layoutContent(rect);
 }
 
 void BoxView::settingsChanged()

@@ -103,6 +103,7 @@ public:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void layoutContent(const QRectF& rect) override;
 
 private:
     void build();

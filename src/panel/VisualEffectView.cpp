@@ -92,6 +92,11 @@ namespace {
 // Rows per fill: the raster engine hands a fill of many spans to its worker
 // threads, and waking them costs more than drawing a strip this size.
 constexpr int rowsPerFill = 4;
+// A repaint of most of the panel (a page drawn anew) takes taller strips:
+// each strip sets up its own clip and fill, and ninety of them cost more
+// than the rare wake of a worker at a corner.
+constexpr int tallBand = 48;
+constexpr int rowsPerTallFill = 16;
 } // namespace
 
 void VisualEffectView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
@@ -111,9 +116,10 @@ void VisualEffectView::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         const QRectF band = QRectF(QPointF(std::floor(exposed.left()), std::floor(exposed.top())),
             QPointF(std::ceil(exposed.right()), std::ceil(exposed.bottom())));
         // Clipping, not cutting the path, keeps every edge pixel as a whole fill draws it.
-        for (qreal top = band.top(); top < band.bottom(); top += rowsPerFill) {
+        const qreal rows = band.height() > tallBand ? rowsPerTallFill : rowsPerFill;
+        for (qreal top = band.top(); top < band.bottom(); top += rows) {
             painter->save();
-            painter->setClipRect(QRectF(band.left(), top, band.width(), std::min<qreal>(rowsPerFill, band.bottom() - top)), Qt::IntersectClip);
+            painter->setClipRect(QRectF(band.left(), top, band.width(), std::min<qreal>(rows, band.bottom() - top)), Qt::IntersectClip);
             painter->fillPath(path, fillColor());
             painter->restore();
         }
