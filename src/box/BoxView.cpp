@@ -308,6 +308,9 @@ void BoxView::settingsChanged()
     if (wanted == (section_ != nullptr))
         return;
     ui::View::Batch batch;
+    // The panel's outline dips to a point below its sides: without the
+    // clipboard's dark band there, rows would run under the slanted edges.
+    column_->setPadding(QMarginsF(0, 38, 0, wanted ? 0 : outlineDip));
     if (wanted) {
         divider_ = ui::Shape::rectangle();
         divider_->setObjectName(QStringLiteral("clipboardDivider"));

@@ -86,10 +86,15 @@ TEST_F(BoxPanel, TheClipboardSectionFollowsItsSettingAndTheListTakesTheFreedRoom
     EXPECT_EQ(view->clipboardSection()->size().height(), ClipboardSection::collapsedHeight);
     const qreal withSection = view->itemList()->size().height();
 
+    EXPECT_NEAR(view->clipboardSection()->mapRectToItem(view, view->clipboardSection()->rect()).bottom(), 320, 0.5)
+        << "the clipboard's dark band fills the panel's pointed bottom";
+
     settings->setEnableClipboardBox(false);
     EXPECT_FALSE(view->clipboardSection());
     EXPECT_FALSE(find<ui::View>("clipboardDivider"));
     EXPECT_GT(view->itemList()->size().height(), withSection);
+    EXPECT_NEAR(view->itemList()->mapRectToItem(view, view->itemList()->rect()).bottom(), 320 - BoxView::outlineDip, 0.5)
+        << "without it, rows end where the panel's sides do";
 
     settings->setEnableClipboardBox(true);
     EXPECT_TRUE(view->clipboardSection());
