@@ -1,6 +1,6 @@
 #include "FakeScheduler.h"
+#include "MainThreadStall.h"
 #include "PanelScene.h"
-#include "StallProbe.h"
 #include "TestPlatform.h"
 
 #include "box/BoxItemList.h"
@@ -157,7 +157,7 @@ void BM_MainThreadStallWhile200ThumbnailsLoad(benchmark::State& state)
         }
         paths << path;
     }
-    StallProbe::Stall worst;
+    bench::Stall worst;
     double total = 0;
     for (auto _ : state) {
         testenv::installFakes();
@@ -176,7 +176,7 @@ void BM_MainThreadStallWhile200ThumbnailsLoad(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         {
-            StallProbe probe(*scheduler);
+            bench::StallProbe probe(*scheduler);
             for (int i = 0; i < paths.size(); ++i) {
                 auto* view = new FileThumbnailView(QUrl::fromLocalFile(paths[i]));
                 view->setFrame(20, 20);

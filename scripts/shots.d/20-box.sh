@@ -17,6 +17,9 @@ for tool in xdg-email bluetooth-sendto; do
     chmod +x "$tools/$tool"
 done
 PATH="$tools:$PATH" start_app '{"enableHotZones": {"bool": true}, "kRightNotchAction": {"text": "Box"}, "kBoxDelay": {"number": 30}}'
+# On a busy machine the window may take longer than the start allows.
+timeout 30 xdotool search --sync --onlyvisible --class zorim >/dev/null 2>&1 || true
+sleep 1
 xdotool mousemove 885 20
 sleep 0.5
 xdotool mousemove 756 120

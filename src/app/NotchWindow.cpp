@@ -14,6 +14,7 @@
 #include "platform/QtInputEvents.h"
 #include "ui/TextField.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGraphicsScene>
 #include <QGraphicsWidget>
@@ -189,6 +190,14 @@ bool NotchWindow::viewportEvent(QEvent* event)
         break;
     case QEvent::Leave:
         // The pointer went to another window: so do the keys, unless a field is being typed into.
+        if (QApplication::activePopupWidget()) {
+            // Our own menu took the pointer and the keys: ungrabbing now would
+            // take the keys from the menu, which then closes at once. The menu
+            // hands them back when it closes.
+            clicked_ = false;
+            holdsKeyboard_ = false;
+            break;
+        }
         setClicked(false);
         break;
     default:

@@ -153,6 +153,9 @@ void BoxView::build()
     mainRow->setFlexible(true, true);
     // Short of room, the main row gives way and the tile overflows it, centred.
     mainRow->setCompressible(true);
+    // Squeezed by the grown clipboard, the row hides what no longer fits
+    // instead of drawing the tile over the clipboard.
+    mainRow->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     mainRow->addSubview(tile_);
     mainRow->addSubview(list_);
 
@@ -290,12 +293,24 @@ void BoxView::filesChanged()
     rows_->setItems(items);
 }
 
+void BoxView::layoutContent(const QRectF& rect)
+{
+    if (section_) {
+        const QMarginsF padding = column_->padding();
+        section_->setRoom(rect.height() - padding.top() - padding.bottom() - header_->idealSize().height() - 1);
+    }
+    ui::View::layoutContent(rect);
+}
+
 void BoxView::settingsChanged()
 {
     const bool wanted = settingsManager_.enableClipboardBox();
     if (wanted == (section_ != nullptr))
         return;
     ui::View::Batch batch;
+    // The panel's outline dips to a point below its sides: without the
+    // clipboard's dark band there, rows would run under the slanted edges.
+    column_->setPadding(QMarginsF(0, 38, 0, wanted ? 0 : outlineDip));
     if (wanted) {
         divider_ = ui::Shape::rectangle();
         divider_->setObjectName(QStringLiteral("clipboardDivider"));

@@ -92,6 +92,9 @@ public:
     // The box panel on screen, if any (it takes the Paste command when no text field does).
     static BoxView* shownPanel();
 
+    // How far the panel's pointed bottom reaches below its sides.
+    static constexpr qreal outlineDip = 30;
+
     BoxItemList* itemList() const { return list_; }
     BoxRows* rows() const { return rows_; }
     SendTile* sendTile() const { return tile_; }
@@ -103,6 +106,7 @@ public:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void layoutContent(const QRectF& rect) override;
 
 private:
     void build();

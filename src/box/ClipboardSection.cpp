@@ -25,7 +25,7 @@ ClipboardSection::ClipboardSection(BoxManager& boxManager, std::function<void()>
     setObjectName(QStringLiteral("ClipboardSection"));
     setFlexible(true, false);
     setFrame(std::nullopt, collapsedHeight);
-    height_.setListener([this](double h) { setFrame(std::nullopt, h); });
+    height_.setListener([this](double h) { setFrame(std::nullopt, std::min<qreal>(h, room_)); });
 
     // The whole section takes the double click, over a black fill.
     area_ = new ui::TapArea;
@@ -59,6 +59,7 @@ ClipboardSection::ClipboardSection(BoxManager& boxManager, std::function<void()>
     text_->setFrameAlignment(Qt::AlignLeft | Qt::AlignTop);
     text_->setPadding(QMarginsF(15, 0, 15, 10));
     scroll_ = new ui::ScrollView;
+    scroll_->setShowsIndicators(true);
     scroll_->setContent(text_);
 
     auto* column = new ui::VStack(5, Qt::AlignLeft);
@@ -94,6 +95,15 @@ void ClipboardSection::layoutContent(const QRectF& rect)
     // The text wraps at the width it is given, inside its padding.
     text_->setWrapWidth(std::max<qreal>(1, rect.width() - 30));
     ui::View::layoutContent(rect);
+}
+
+void ClipboardSection::setRoom(qreal room)
+{
+    room = std::max<qreal>(collapsedHeight, room);
+    if (room == room_)
+        return;
+    room_ = room;
+    setFrame(std::nullopt, std::min<qreal>(height_.value(), room_));
 }
 
 void ClipboardSection::hover(bool entered)

@@ -30,6 +30,9 @@ public:
     static constexpr qsizetype shownCharacters = 5000;
 
     bool isExpanded() const { return isExpanded_; }
+    // The most height the panel has for the section; the grown section fills
+    // that much rather than push the panel's top out of sight.
+    void setRoom(qreal room);
     void hover(bool entered);
     // The save-to-box button: files the text unless it is empty or the placeholder.
     void saveToBox();
@@ -45,6 +48,7 @@ private:
     BoxManager& boxManager_;
     std::function<void()> onOpenEditor_;
     bool isExpanded_ = false;
+    qreal room_ = expandedHeight;
     platform::TimerHandle hoverTimer_;
     ui::AnimatedValue height_;
     ui::TapArea* area_ = nullptr;

@@ -94,6 +94,16 @@ void FileRowView::setSelected(bool isSelected)
 
 void FileRowView::performAction(BoxClickAction action, const QUrl& url, const std::function<void()>& onSelect)
 {
+    // A file deleted or renamed while its row shows: say so rather than hand
+    // a dead path to the file manager, a browser or the next paste.
+    const bool touchesFile = action == BoxClickAction::open || action == BoxClickAction::reveal || action == BoxClickAction::copy;
+    if (touchesFile && url.isLocalFile() && !platform::get<platform::FileOperations>().exists(url.toLocalFile())) {
+        const QString verb = action == BoxClickAction::open ? QStringLiteral("open")
+            : action == BoxClickAction::reveal              ? QStringLiteral("show")
+                                                            : QStringLiteral("copy");
+        platform::log(QStringLiteral("Failed to %1 file: it is no longer there (%2)").arg(verb, url.toLocalFile()));
+        return;
+    }
     switch (action) {
     case BoxClickAction::open:
         platform::get<platform::Workspace>().openUrl(url);

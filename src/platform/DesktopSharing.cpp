@@ -62,6 +62,7 @@ QString DesktopSharing::program(const QString& serviceId) const
 {
     const QStringList candidates = serviceId == emailService ? QStringList{QStringLiteral("xdg-email")}
         : serviceId == deviceService ? QStringList{QStringLiteral("bluetooth-sendto"), QStringLiteral("blueman-sendto")}
+        : serviceId == phoneService  ? QStringList{QStringLiteral("kdeconnect-handler")}
                                      : QStringList{};
     for (const QString& name : candidates) {
         const QString found = find_(name);
@@ -78,37 +79,48 @@ QList<Sharing::Service> DesktopSharing::services() const
         offered << Service{emailService, QStringLiteral("Email"), QStringLiteral("envelope")};
     if (!program(deviceService).isEmpty())
         offered << Service{deviceService, QStringLiteral("Bluetooth"), QStringLiteral("dot.radiowaves.left.and.right")};
+    if (!program(phoneService).isEmpty())
+        offered << Service{phoneService, QStringLiteral("KDE Connect"), QStringLiteral("iphone")};
     return offered;
 }
 
-QStringList DesktopSharing::command(const QString& serviceId, const QList<QUrl>& files) const
+QList<QStringList> DesktopSharing::commands(const QString& serviceId, const QList<QUrl>& files) const
 {
     const QString tool = program(serviceId);
     const QStringList paths = localPaths(files);
     // The send window opens without files too: it then asks for them.
     if (tool.isEmpty() || (paths.isEmpty() && serviceId != deviceService))
         return {};
+    // After "--" no file name is ever read as an option.
+    if (serviceId == phoneService) {
+        // The phone handler takes one file a run.
+        QList<QStringList> runs;
+        for (const QString& path : paths)
+            runs << QStringList{tool, QStringLiteral("--"), path};
+        return runs;
+    }
     QStringList arguments{tool};
     if (serviceId == emailService) {
         for (const QString& path : paths)
             arguments << QStringLiteral("--attach") << path;
     } else if (!paths.isEmpty()) {
-        // After "--" no file name is ever read as an option.
         arguments << QStringLiteral("--") << paths;
     }
-    return arguments;
+    return {arguments};
 }
 
 bool DesktopSharing::share(const QString& serviceId, const QList<QUrl>& files)
 {
-    QStringList arguments = command(serviceId, files);
-    if (arguments.isEmpty())
-        return false;
-    const QString tool = arguments.takeFirst();
-    const qint64 pid = start_(tool, arguments);
-    if (serviceId == deviceService && pid > 0)
-        sendWindowProcess_ = pid;
-    return pid > 0;
+    const QList<QStringList> runs = commands(serviceId, files);
+    bool started = !runs.isEmpty();
+    for (QStringList arguments : runs) {
+        const QString tool = arguments.takeFirst();
+        const qint64 pid = start_(tool, arguments);
+        if (serviceId == deviceService && pid > 0)
+            sendWindowProcess_ = pid;
+        started = started && pid > 0;
+    }
+    return started;
 }
 
 bool DesktopSharing::openSendWindow(const QList<QUrl>& files)

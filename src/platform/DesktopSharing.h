@@ -10,7 +10,8 @@ namespace platform {
 
 // Sharing through the programs a Linux desktop installs: mail through
 // xdg-email, sending to a nearby device through bluetooth-sendto or
-// blueman-sendto. The send window is placed through X11.
+// blueman-sendto, to a paired phone through kdeconnect-handler. The send
+// window is placed through X11.
 class DesktopSharing : public Sharing {
 public:
     // Finds a program by name on the search path; empty when absent.
@@ -27,13 +28,14 @@ public:
     QSize desktopSize() const override;
     std::optional<QString> placeSendWindow(const QRect& frame) override;
 
-    // The program and arguments that hand the files to a service; empty
-    // when the service is not installed, or no file is local and the
-    // service is not the send window.
-    QStringList command(const QString& serviceId, const QList<QUrl>& files) const;
+    // The runs, each a program and its arguments, that hand the files to a
+    // service; none when the service is not installed, or no file is local
+    // and the service is not the send window.
+    QList<QStringList> commands(const QString& serviceId, const QList<QUrl>& files) const;
 
     inline static const QString emailService = QStringLiteral("email");
     inline static const QString deviceService = QStringLiteral("device");
+    inline static const QString phoneService = QStringLiteral("phone");
 
 private:
     QString program(const QString& serviceId) const;

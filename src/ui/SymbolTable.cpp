@@ -200,7 +200,6 @@ SymbolTable::SymbolTable()
     icon({"arrow.down.right.and.arrow.up.left"}, "actions/view-restore-symbolic.svg");
     icon({"arrow.left.to.line"}, "actions/go-first-symbolic.svg");
     icon({"arrow.right.to.line"}, "actions/go-last-symbolic.svg");
-    icon({"dot.radiowaves.left.and.right"}, "legacy/preferences-system-sharing-symbolic.svg");
     icon({"antenna.radiowaves.left.and.right"}, "devices/network-wireless-symbolic.svg");
     icon({"person.2.fill"}, "legacy/system-users-symbolic.svg");
     icon({"mappin.and.ellipse"}, "actions/mark-location-symbolic.svg");
@@ -217,6 +216,7 @@ SymbolTable::SymbolTable()
     icon({"photo"}, "mimetypes/image-x-generic-symbolic.svg");
     icon({"eye"}, "actions/view-reveal-symbolic.svg");
     icon({"envelope"}, "status/mail-unread-symbolic.svg");
+    icon({"iphone"}, "devices/phone-symbolic.svg");
 
     glyph({"xmark"}, [](QPainter* p, const QRectF& b, qreal) { xmark(p, b); });
     glyph({"plus"}, [](QPainter* p, const QRectF& b, qreal) { plus(p, b); });
@@ -291,6 +291,19 @@ SymbolTable::SymbolTable()
         const qreal w = b.width() * 0.52, h = b.height() * 0.3 - line / 2;
         p->drawRoundedRect(QRectF(-w * 0.92, -h / 2, w, h), h / 2, h / 2);
         p->drawRoundedRect(QRectF(-w * 0.08, -h / 2, w, h), h / 2, h / 2);
+        p->restore();
+    });
+    // A dot sending waves both ways; the theme has no such icon.
+    glyph({"dot.radiowaves.left.and.right"}, [](QPainter* p, const QRectF& b, qreal) {
+        const qreal dot = b.width() * 0.09;
+        p->drawEllipse(b.center(), dot, dot);
+        p->save();
+        p->setBrush(Qt::NoBrush);
+        for (const qreal radius : {0.24, 0.42}) {
+            const QRectF ring(at(b, 0.5 - radius, 0.5 - radius), at(b, 0.5 + radius, 0.5 + radius));
+            p->drawArc(ring, -45 * 16, 90 * 16);
+            p->drawArc(ring, 135 * 16, 90 * 16);
+        }
         p->restore();
     });
     glyph({"checkmark.circle"}, ringWith([](QPainter* p, const QRectF& b) { checkmark(p, b); }));

@@ -9,6 +9,7 @@
 #include "ui/TextField.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
 #include <QTest>
 #include <QCoreApplication>
@@ -134,6 +135,25 @@ TEST(NotchWindow, TakesTheKeyboardWhenClickedAndWhileAFieldHasTheFocusAndHandsIt
     EXPECT_TRUE(window.holdsKeyboard());
     leave();
     EXPECT_FALSE(system.holdsKeyboard) << "the pointer went to another window";
+
+    // A menu of the panel takes the pointer and the keys; ungrabbing them
+    // would close it at once. Its close hands them back, and the next click
+    // takes them again.
+    click();
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Open"));
+        menu.popup(QPoint(500, 60));
+        ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+        leave();
+        EXPECT_TRUE(system.holdsKeyboard) << "the menu keeps the keys";
+        EXPECT_FALSE(window.holdsKeyboard());
+        menu.close();
+        system.holdsKeyboard = false;
+    }
+    click();
+    EXPECT_TRUE(system.holdsKeyboard);
+    leave();
 
     click();
     root.closeButton();

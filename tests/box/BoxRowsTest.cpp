@@ -200,6 +200,21 @@ TEST_F(BoxRowViews, ClickActionsFollowTheSettingsAtTheMomentOfTheClick)
     EXPECT_EQ(selects, 0);
     EXPECT_EQ(pasteboard.writes, QStringList{"files:1"});
     EXPECT_EQ(pasteboard.fileUrls(), QList<QUrl>{url});
+
+    // The file deleted while its row shows: each action says so and hands on nothing.
+    QFile::remove(path);
+    testenv::clearLog();
+    workspace.opened.clear();
+    pasteboard.writes.clear();
+    for (const auto& [action, line] : {std::pair{BoxClickAction::open, "Failed to open file"},
+             std::pair{BoxClickAction::reveal, "Failed to show file"}, std::pair{BoxClickAction::copy, "Failed to copy file"}}) {
+        settings->setBoxDoubleClickAction(action);
+        doubleClick(row->clickArea());
+        clock().advance(1);
+        EXPECT_TRUE(testenv::logged(QStringLiteral("%1: it is no longer there (%2)").arg(QLatin1String(line), path)));
+    }
+    EXPECT_TRUE(workspace.opened.isEmpty());
+    EXPECT_TRUE(pasteboard.writes.isEmpty());
 }
 
 TEST_F(BoxRowViews, FileRowMenuSavesToDownloadsWithoutReplacingAndRemovesOnce)

@@ -86,10 +86,15 @@ TEST_F(BoxPanel, TheClipboardSectionFollowsItsSettingAndTheListTakesTheFreedRoom
     EXPECT_EQ(view->clipboardSection()->size().height(), ClipboardSection::collapsedHeight);
     const qreal withSection = view->itemList()->size().height();
 
+    EXPECT_NEAR(view->clipboardSection()->mapRectToItem(view, view->clipboardSection()->rect()).bottom(), 320, 0.5)
+        << "the clipboard's dark band fills the panel's pointed bottom";
+
     settings->setEnableClipboardBox(false);
     EXPECT_FALSE(view->clipboardSection());
     EXPECT_FALSE(find<ui::View>("clipboardDivider"));
     EXPECT_GT(view->itemList()->size().height(), withSection);
+    EXPECT_NEAR(view->itemList()->mapRectToItem(view, view->itemList()->rect()).bottom(), 320 - BoxView::outlineDip, 0.5)
+        << "without it, rows end where the panel's sides do";
 
     settings->setEnableClipboardBox(true);
     EXPECT_TRUE(view->clipboardSection());
@@ -307,7 +312,7 @@ TEST_F(BoxPanel, TheSendWindowFrameIsCentredAQuarterDown)
 
 TEST_F(BoxPanel, TheClipboardGrowsAfterTwoSecondsOfRestAndTheEditorPutsItsTextBack)
 {
-    show();
+    show(QSizeF(350, 520));
     ClipboardSection* section = view->clipboardSection();
     EXPECT_EQ(section->shownText(), BoxManager::kWaitingForCopy);
     section->saveToBox();
@@ -326,9 +331,30 @@ TEST_F(BoxPanel, TheClipboardGrowsAfterTwoSecondsOfRestAndTheEditorPutsItsTextBa
     section->hover(false);
     EXPECT_EQ(section->size().height(), ClipboardSection::collapsedHeight);
 
+    // In a panel too short for it, the grown section fills the room below the
+    // header, which stays in sight, and the send tile is not drawn over it.
+    view->setGeometry(QRectF(0, 0, 350, 320));
+    section->hover(true);
+    clock().advance(2);
+    const QRectF grown = section->mapRectToItem(view, section->rect());
+    EXPECT_LT(grown.height(), ClipboardSection::expandedHeight);
+    EXPECT_NEAR(grown.bottom(), 320, 0.5);
+    auto* header = find<ui::View>("boxHeader");
+    EXPECT_GE(header->mapRectToItem(view, header->rect()).top(), 38);
+    EXPECT_TRUE(view->sendTile()->parentItem()->flags() & QGraphicsItem::ItemClipsChildrenToShape);
+    section->hover(false);
+    EXPECT_EQ(section->size().height(), ClipboardSection::collapsedHeight);
+
+    // The scroll indicator shows only while the text is taller than the section.
+    auto* indicator = testenv::findItem<ui::View>(section, QStringLiteral("ScrollView.indicator"));
+    ASSERT_TRUE(indicator);
+    testenv::pasteboard().copyText(QStringLiteral("a line of the clipboard\n").repeated(20));
+    clock().advance(0.5);
+    EXPECT_TRUE(indicator->isVisible());
     testenv::pasteboard().copyText("copied");
     clock().advance(0.5);
     EXPECT_EQ(section->shownText(), QStringLiteral("copied"));
+    EXPECT_FALSE(indicator->isVisible());
 
     doubleClick(section);
     ASSERT_TRUE(manager->isEditingClipboard());
