@@ -1,6 +1,6 @@
 # The control center, opened from the left ear: the Default tile on first
 # use, the progress while Presentation applies, the Presentation switches,
-# a switch turned off, then Default again; the domain file and the
+# a switch turned off, the options scrolled to the demo button, then Default again; the domain file and the
 # control center's log lines after each profile.
 # Points are on the 1512-point-wide screen; the tab is 450 x 320 at x 531.
 dock_state() {
@@ -27,7 +27,13 @@ dock_state
 xdotool mousemove 917 233 click 1
 shot control-04-corners-kept 1.5
 dock_state
+# The Presentation options are taller than the tab: the wheel brings the
+# demo button up under the header.
+xdotool mousemove 756 200 click --repeat 8 --delay 50 5
+shot control-05-presentation-scrolled 0.5
+xdotool click --repeat 8 --delay 50 4
+sleep 0.5
 xdotool mousemove 647 112 click 1
-shot control-05-default-again 1.5
+shot control-06-default-again 1.5
 dock_state
 grep '^ControlCenter' "$work/app.log" | sed 's/^/shots: log: /' || true

@@ -5,6 +5,7 @@
 #include "platform/Scheduler.h"
 #include "settings/SettingsManager.h"
 #include "ui/Colors.h"
+#include "ui/ScrollView.h"
 #include "ui/Shape.h"
 #include "ui/Symbol.h"
 #include "ui/Text.h"
@@ -188,9 +189,6 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
 {
     setObjectName(QStringLiteral("ControlCenterView"));
     setFlexible(true, true);
-    // The closing spacer keeps the content at the top; where the tab is too
-    // short for it, the header and the tiles stay in sight and the bottom is cut.
-    setFrameAlignment(Qt::AlignTop | Qt::AlignHCenter);
     // It draws nothing, but its whole rectangle takes the pointer for the dismiss drag.
     setFlag(ItemHasNoContents, false);
     setAcceptedMouseButtons(Qt::LeftButton);
@@ -208,6 +206,14 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
     header->setPadding(QMarginsF(kPadding, 20, kPadding, 0));
     addSubview(header);
 
+    // The tab is shorter than the Presentation options: all below the header
+    // scrolls, the header stays.
+    scroll_ = new ui::ScrollView(Qt::Vertical);
+    scroll_->setObjectName(QStringLiteral("content"));
+    scroll_->setShowsIndicators(true);
+    auto* content = new ui::VStack(20, Qt::AlignHCenter);
+    content->setFlexible(true, false);
+
     auto* tiles = new ui::HStack(15);
     tiles->setObjectName(QStringLiteral("tiles"));
     defaultTile_ = new ProfileButton(QStringLiteral("Default"), QStringLiteral("desktopcomputer"), false,
@@ -217,7 +223,7 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
     tiles->addSubview(defaultTile_);
     tiles->addSubview(presentationTile_);
     tiles->setPadding(horizontal(kPadding));
-    addSubview(tiles);
+    content->addSubview(tiles);
 
     card_ = new ui::VStack(8, Qt::AlignLeft);
     card_->setObjectName(QStringLiteral("card"));
@@ -231,7 +237,7 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
     cardHolder->addSubview(card_);
     // Twice the standard inset: the card's own and the one around it.
     cardHolder->setPadding(horizontal(2 * kPadding));
-    addSubview(cardHolder);
+    content->addSubview(cardHolder);
 
     auto* demoLabel = new ui::HStack;
     demoLabel->addSubview(new ui::Symbol(QStringLiteral("play.circle.fill"), ui::Font{}, Qt::white));
@@ -245,9 +251,11 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
     auto* demo = new ui::Button(demoLabel, [this] { runDemo(); });
     demo->setObjectName(QStringLiteral("Run App Demo"));
     demo->setPadding(horizontal(kPadding));
-    addSubview(demo);
-
-    addSpacer();
+    content->addSubview(demo);
+    // Scrolled to the end, this margin lifts the button clear of the panel's lower edge.
+    content->addSpacer();
+    scroll_->setContent(content);
+    addSubview(scroll_);
 
     connect(engine_.get(), &ProfileEngine::changed, this, &ControlCenterView::refresh);
     refresh();

@@ -16,6 +16,7 @@ class ProfileEngine;
 class SettingsManager;
 
 namespace ui {
+class ScrollView;
 class Shape;
 class Symbol;
 class Text;
@@ -78,6 +79,8 @@ public:
     void applyProfile(settings::AppProfile profile);
     // What the options card shows now: the progress indicator or the switches.
     ui::View* options() const { return shown_; }
+    // Everything below the header.
+    ui::ScrollView* content() const { return scroll_; }
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -95,6 +98,7 @@ private:
     std::function<void()> onDismiss_;
     std::shared_ptr<ProfileEngine> engine_;
 
+    ui::ScrollView* scroll_ = nullptr;
     ProfileButton* defaultTile_ = nullptr;
     ProfileButton* presentationTile_ = nullptr;
     ui::VStack* card_ = nullptr;

@@ -8,12 +8,14 @@
 #include "platform/CommandHost.h"
 #include "settings/SettingsManager.h"
 #include "ui/Colors.h"
+#include "ui/ScrollView.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -60,8 +62,22 @@ protected:
         };
         return in(view);
     }
+    // Scrolls the content as little as needed to show the whole item, as a user would.
+    void reveal(QGraphicsItem* item)
+    {
+        ui::ScrollView* scroll = view->content();
+        if (!scroll->content()->isAncestorOf(item))
+            return;
+        const QRectF r = item->mapRectToItem(scroll->content(), item->boundingRect());
+        const QRectF shown = scroll->visibleContentRect();
+        if (r.bottom() > shown.bottom())
+            scroll->scrollTo(QPointF(0, r.bottom() - shown.height()));
+        else if (r.top() < shown.top())
+            scroll->scrollTo(QPointF(0, r.top()));
+    }
     void click(QGraphicsItem* item)
     {
+        reveal(item);
         auto* t = dynamic_cast<ui::Toggle*>(item);
         const QPointF at = t ? t->controlRect().center() : item->boundingRect().center();
         QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(item, at));
@@ -295,4 +311,54 @@ TEST_F(ControlCenter, ClosingThePanelDoesNotCancelARequestedApplication)
     EXPECT_EQ(settings.selectedProfile(), Profile::presentation);
     EXPECT_EQ(host.commands.count(killDock), 1);
     EXPECT_EQ(testenv::scheduler().pendingCount(), 0);
+}
+
+TEST_F(ControlCenter, ContentTallerThanTheTabScrollsUnderTheHeaderToTheDemoButton)
+{
+    tap("Presentation");
+    finish();
+    ui::View* demo = find("Run App Demo");
+    ui::View* header = find("header");
+    const auto sceneRect = [](const ui::View* v) { return v->mapRectToScene(v->rect()); };
+    const auto hitsDemo = [&] {
+        QGraphicsItem* top = stage.scene.itemAt(sceneRect(demo).center(), QTransform());
+        return top && (top == demo || demo->isAncestorOf(top));
+    };
+    ASSERT_GT(sceneRect(demo).bottom(), 320) << "the Presentation options need more room than the tab has";
+    EXPECT_FALSE(hitsDemo());
+
+    // The wheel over the tiles, and a drag of the indicator bar.
+    const std::function<void()> ways[] = {
+        [&] {
+            const QPoint at = stage.view.mapFromScene(QPointF(225, 150));
+            QWheelEvent wheel(at, stage.view.viewport()->mapToGlobal(at), QPoint(0, -400), QPoint(0, -1600), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(stage.view.viewport(), &wheel);
+        },
+        [&] {
+            ui::View* bar = view->content()->indicator();
+            ASSERT_TRUE(bar->isVisible());
+            const QPoint grab = stage.at(bar, bar->rect().center());
+            QTest::mousePress(stage.view.viewport(), Qt::LeftButton, {}, grab);
+            QMouseEvent move(QEvent::MouseMove, grab + QPoint(0, 300), stage.view.viewport()->mapToGlobal(grab + QPoint(0, 300)),
+                Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(stage.view.viewport(), &move);
+            QTest::mouseRelease(stage.view.viewport(), Qt::LeftButton, {}, grab + QPoint(0, 300));
+        },
+    };
+    for (const auto& scrollDown : ways) {
+        view->content()->scrollTo({});
+        dismissed = 0;
+        scrollDown();
+        EXPECT_EQ(view->content()->contentOffset(), view->content()->maximumOffset());
+        EXPECT_LE(sceneRect(demo).bottom(), 320) << "the demo button is wholly in sight";
+        EXPECT_EQ(sceneRect(header).top(), 0) << "the header stays";
+        EXPECT_TRUE(hitsDemo());
+        const QImage image = frame();
+        EXPECT_EQ(pixelIn(image, "Run App Demo", QPointF(24, demo->rect().height() / 2)).blue() > 150, true)
+            << "the button's blue is drawn";
+        EXPECT_EQ(dismissed, 0) << "scrolling is no dismiss drag";
+        QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(demo, demo->rect().center()));
+        EXPECT_EQ(dismissed, 1);
+    }
 }
