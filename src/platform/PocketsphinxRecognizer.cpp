@@ -40,11 +40,11 @@ std::unique_ptr<Decoder> loadDecoder(const QString& folder)
     const QByteArray lm = QFile::encodeName(folder + QStringLiteral("/en-us.lm.bin"));
     const QByteArray dict = QFile::encodeName(folder + QStringLiteral("/cmudict-en-us.dict"));
     auto decoder = std::make_unique<Decoder>();
-    // Narrower beams than the library's and no second flat pass: four times
-    // faster, so the text is final soon after the release, and a clearly
-    // spoken sentence still comes out the same.
+    // Narrower word and phone beams than the library's and no second flat
+    // pass: decoding takes a third of the time, and a clearly spoken sentence
+    // still comes out the same (a narrower main beam would lose its words).
     decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-        dict.constData(), "-beam", "1e-40", "-wbeam", "1e-24", "-pbeam", "1e-40", "-fwdflat", "no", nullptr);
+        dict.constData(), "-wbeam", "1e-24", "-pbeam", "1e-40", "-fwdflat", "no", nullptr);
     if (!decoder->config)
         return nullptr;
     decoder->ps = ps_init(decoder->config);
