@@ -71,6 +71,8 @@ void BM_MainThreadStallWithHungClipboardOwner(benchmark::State& state)
         state.SkipWithError("no X server could be started (Xvfb is missing)");
         return;
     }
+    // The same polls with no owner to wait for: what the machine's load alone costs.
+    const auto idle = panel.longestStall(2.0);
     bench::Stall worst;
     int round = 0;
     for (auto _ : state) {
@@ -83,6 +85,7 @@ void BM_MainThreadStallWithHungClipboardOwner(benchmark::State& state)
         if (panel.box->clipboardContent() != QString::fromUtf8(text))
             state.SkipWithError("the copy after the hung owner did not arrive");
     }
+    state.counters["idle_stall_ms"] = idle.wallMs;
     state.counters["longest_stall_ms"] = worst.wallMs;
     state.counters["longest_busy_ms"] = worst.busyMs;
     state.counters["copies_signalled"] = panel.copies;

@@ -11,6 +11,7 @@
 #include "platform/QtScheduler.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QTest>
@@ -30,6 +31,18 @@ const std::optional<testenv::AudioClip>& spokenSentence()
 {
     static const auto clip = testenv::speak(kSentence);
     return clip;
+}
+
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
 }
 
 double processCpuSeconds()
@@ -151,8 +164,11 @@ void BM_DictationStopToFinalAndMainThreadStall(benchmark::State& state)
         QTest::qWait(300); // the paste chord
     };
     dictate(false); // the model loads meanwhile
+    // The same event loop with no dictation: what the machine's load alone costs.
+    const auto idle = bench::longestStall(*scheduler, 3.0);
     while (state.KeepRunning())
         dictate(true);
+    state.counters["idle_stall_ms"] = idle.wallMs;
     state.counters["stop_to_final_ms"] = stopToFinal;
     state.counters["longest_stall_ms"] = worst.wallMs;
     state.counters["longest_busy_ms"] = worst.busyMs;
@@ -160,5 +176,65 @@ void BM_DictationStopToFinalAndMainThreadStall(benchmark::State& state)
     testenv::installFakes();
 }
 BENCHMARK(BM_DictationStopToFinalAndMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Fn held for ten minutes of talk with pauses: the decoder's cost per second
+// of audio in the first and the last minute (a decoder that slows down as the
+// utterance grows would fall behind the voice), what the process holds after
+// each minute, and the time from the release to the final result.
+void BM_DictationTenMinuteHold(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    const auto recognizer = platform::PocketsphinxRecognizer::open(platform::PocketsphinxRecognizer::defaultModelFolder(), scheduler);
+    testenv::AudioClip minute{spokenSentence()->sampleRate, {}};
+    const auto pause = testenv::silence(1.0, minute.sampleRate);
+    while (minute.seconds() < 60) {
+        minute.samples.insert(minute.samples.end(), spokenSentence()->samples.begin(), spokenSentence()->samples.end());
+        minute.samples.insert(minute.samples.end(), pause.samples.begin(), pause.samples.end());
+    }
+    minute.samples.resize(size_t(60 * minute.sampleRate));
+    const auto buffers = testenv::tapBuffers(minute, 2);
+    constexpr int kMinutes = 10;
+    for (auto _ : state) {
+        auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+        request->shouldReportPartialResults = true;
+        bool done = false;
+        int partials = 0;
+        QString text;
+        const auto task = recognizer->recognitionTask(request, [&](const auto& result, const auto& error) {
+            if (result && !result->isFinal)
+                ++partials;
+            if (error || (result && result->isFinal)) {
+                done = true;
+                if (result)
+                    text = result->formattedString;
+            }
+        });
+        const long startKb = residentKb();
+        long peakKb = startKb;
+        std::vector<double> cpuPerMinute;
+        for (int m = 0; m < kMinutes; ++m) {
+            const double cpuStart = processCpuSeconds();
+            for (const auto& buffer : buffers)
+                request->append(buffer);
+            (void)QTest::qWaitFor([&] { return !request->hasWork(); }, 600000);
+            cpuPerMinute.push_back(processCpuSeconds() - cpuStart);
+            peakKb = std::max(peakKb, residentKb());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        request->endAudio();
+        (void)QTest::qWaitFor([&] { return done; }, 600000);
+        state.counters["stop_to_final_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["cpu_factor_first_minute"] = cpuPerMinute.front() / 60;
+        state.counters["cpu_factor_last_minute"] = cpuPerMinute.back() / 60;
+        state.counters["rss_growth_mb"] = double(peakKb - startKb) / 1024;
+        state.counters["rss_after_final_mb"] = double(residentKb()) / 1024;
+        state.counters["partials"] = partials;
+        state.counters["final_words"] = double(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    }
+}
+BENCHMARK(BM_DictationTenMinuteHold)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

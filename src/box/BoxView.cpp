@@ -207,7 +207,7 @@ void BoxView::setDraggingOverAirDrop(bool value)
 void BoxView::setSharingItems(const QList<QUrl>& items)
 {
     sharingItems_ = items;
-    sharer_->update();
+    sharer_->itemsChanged();
 }
 
 // ---- rows

@@ -13,7 +13,7 @@ Sharer::Sharer(ui::Binding<QList<QUrl>> items, QGraphicsItem* parent) : ui::View
     setFlexible(true, true);
 }
 
-void Sharer::update()
+void Sharer::itemsChanged()
 {
     if (items_().isEmpty())
         return;

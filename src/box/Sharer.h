@@ -14,9 +14,9 @@ class Sharer : public ui::View {
 public:
     explicit Sharer(ui::Binding<QList<QUrl>> items, QGraphicsItem* parent = nullptr);
 
-    // The items changed.
-    void update();
-    using ui::View::update;
+    // The items changed. Not named update(), which clang cannot tell from the
+    // graphics item's repaint with its default argument.
+    void itemsChanged();
 
     // Shown when no sharing service is installed.
     static QString noServicesText() { return QStringLiteral("No Sharing Services"); }

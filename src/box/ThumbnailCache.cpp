@@ -44,7 +44,10 @@ void ThumbnailCache::startNext()
     if (running_ >= decoders || queue_.isEmpty())
         return;
     ++running_;
-    const auto [key, path] = queue_.takeFirst();
+    // Plain names: clang 14 cannot capture structured bindings.
+    const auto next = queue_.takeFirst();
+    const auto key = next.first;
+    const auto path = next.second;
     std::shared_ptr<platform::Scheduler> scheduler = platform::shared<platform::Scheduler>();
     scheduler->background([self = QPointer<ThumbnailCache>(this), scheduler, path, key] {
         std::optional<QImage> image = platform::decodeThumbnail(path, side);

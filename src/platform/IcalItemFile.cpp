@@ -32,6 +32,8 @@ constexpr int kMaxComponentWeight = 20000;
 constexpr int kMaxComponentDepth = 16;
 constexpr int kMaxWarnings = 20;
 constexpr int kMaxDays = 36525;
+// A yearly rule may first match this long after its start.
+constexpr int kMaxYearsToFirst = 40;
 
 using Zone = IcalItemFile::Zone;
 
@@ -593,9 +595,8 @@ Length lengthOf(Reader& reader, icalcomponent* component, const Reader::Time& st
 
 // Making an iterator that libical then refuses costs it a search through
 // centuries; a yearly rule that first matches decades after its start, a
-// search through those years at every query.
+// search through those years at every query, so it is refused beforehand.
 constexpr qint64 kRefusedIteratorSteps = 50000;
-constexpr int kMaxYearsToFirst = 40;
 
 // The repeat rules of a master event, checked and stored compactly.
 void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& series)
@@ -605,17 +606,17 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
         icalrecurrencetype rule = icalproperty_get_rrule(p);
         IcalItemFile::Series::Rule kept;
         kept.text = isExpandable(rule, series.start) && reader.steps > 0 ? ruleText(rule) : QByteArray();
+        const icalrecurrencetype bare = kept.text.isEmpty() ? rule : icalrecurrencetype_from_string(kept.text.constData());
+        if (!kept.text.isEmpty() && rule.freq == ICAL_YEARLY_RECURRENCE) {
+            const auto years = yearsToFirst(bare, series.start, kMaxYearsToFirst, reader.steps);
+            if (years)
+                kept.setupSteps += *years * kStepsPerYearSearched;
+            else
+                kept.text.clear();
+        }
         if (!kept.text.isEmpty()) {
-            const icalrecurrencetype bare = icalrecurrencetype_from_string(kept.text.constData());
             icalrecur_iterator* probe = icalrecur_iterator_new(bare, series.start);
             reader.steps -= probe ? kIteratorSteps : kRefusedIteratorSteps;
-            if (probe && rule.freq == ICAL_YEARLY_RECURRENCE) {
-                const icaltimetype first = icalrecur_iterator_next(probe);
-                const int years = icaltime_is_null_time(first) ? kMaxYearsToFirst + 1 : first.year - series.start.year;
-                if (years > kMaxYearsToFirst)
-                    kept.text.clear();
-                kept.setupSteps += std::max(years, 0) * kStepsPerYearSearched;
-            }
             if (probe)
                 icalrecur_iterator_free(probe);
             else

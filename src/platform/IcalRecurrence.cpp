@@ -176,6 +176,32 @@ bool isYearlyObservance(const icalrecurrencetype& rule)
         && partCount(rule.by_day) <= 1 && partCount(rule.by_month_day) <= 7;
 }
 
+std::optional<int> yearsToFirst(icalrecurrencetype rule, const icaltimetype& start, int maxYears, qint64& steps)
+{
+    const int interval = std::max<int>(rule.interval, 1);
+    // An interval that jumps past libical's last year confines its search to one year.
+    rule.interval = 20000;
+    rule.count = 0;
+    rule.until = icaltime_null_time();
+    for (int years = 0; years <= maxYears; years += interval) {
+        icaltimetype at = start;
+        at.year += years;
+        // A start on the 29th of February names a day that common years lack.
+        if (at.day > icaltime_days_in_month(at.month, at.year))
+            continue;
+        steps -= kIteratorSteps;
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, at);
+        if (!it)
+            continue;
+        // In the start's own year only days from the start on count.
+        const bool found = years > 0 || !isNull(icalrecur_iterator_next(it));
+        icalrecur_iterator_free(it);
+        if (found)
+            return years;
+    }
+    return std::nullopt;
+}
+
 QByteArray ruleText(icalrecurrencetype rule)
 {
     rule.until = icaltime_null_time();

@@ -35,6 +35,10 @@ bool isExpandable(const icalrecurrencetype& rule, const icaltimetype& start);
 // A zone's observance that libical can expand in bounded time: one change a
 // year, give or take the old "the Sunday among these seven days" form.
 bool isYearlyObservance(const icalrecurrencetype& rule);
+// The years from a yearly rule's start to its first occurrence, when that is
+// at most maxYears; found without the search through every year up to 20000
+// that libical makes before it gives up on a rule. Each year tried costs steps.
+std::optional<int> yearsToFirst(icalrecurrencetype rule, const icaltimetype& start, int maxYears, qint64& steps);
 // The rule as text without UNTIL and COUNT, which the store keeps instead of
 // libical's few kilobytes of parsed rule; empty when the text would not read
 // back to the same rule.

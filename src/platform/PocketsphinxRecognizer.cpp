@@ -10,6 +10,9 @@
 
 #include <atomic>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -37,8 +40,11 @@ std::unique_ptr<Decoder> loadDecoder(const QString& folder)
     const QByteArray lm = QFile::encodeName(folder + QStringLiteral("/en-us.lm.bin"));
     const QByteArray dict = QFile::encodeName(folder + QStringLiteral("/cmudict-en-us.dict"));
     auto decoder = std::make_unique<Decoder>();
+    // Narrower word and phone beams than the library's and no second flat
+    // pass: decoding takes a third of the time, and a clearly spoken sentence
+    // still comes out the same (a narrower main beam would lose its words).
     decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-        dict.constData(), nullptr);
+        dict.constData(), "-wbeam", "1e-24", "-pbeam", "1e-40", "-fwdflat", "no", nullptr);
     if (!decoder->config)
         return nullptr;
     decoder->ps = ps_init(decoder->config);
@@ -160,6 +166,9 @@ std::shared_ptr<SpeechRecognitionTask> PocketsphinxRecognizer::recognitionTask(
 
 void PocketsphinxRecognizer::run()
 {
+    // Decoding yields the processor to the interface thread whenever both want it.
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) != 0)
+        log(QStringLiteral("SpeechRecognizer: Could not lower the decoder's priority"));
     const std::unique_ptr<Decoder> decoder = loadDecoder(modelFolder_);
     if (!decoder)
         log(QStringLiteral("SpeechRecognizer: The en-US model in ") + modelFolder_ + QStringLiteral(" could not be loaded"));

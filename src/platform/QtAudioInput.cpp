@@ -16,6 +16,9 @@ QString AudioFormat::description() const
 }
 
 namespace {
+// About 40 ms at 48 kHz: two tap buffers per delivery.
+constexpr int kDeviceBufferFrames = 2048;
+
 QString errorText(QAudio::Error error)
 {
     switch (error) {
@@ -104,6 +107,9 @@ public:
         }
         format_ = format;
         source_ = new QAudioSource(device, format, this);
+        // Left to itself the sound server hands over audio in blocks of about
+        // two seconds: the level would jump and the running text lag behind.
+        source_->setBufferSize(format.bytesForFrames(kDeviceBufferFrames));
         connect(source_, &QAudioSource::stateChanged, this, [this, run](QAudio::State state) {
             if (run == run_ && state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)
                 fail(run, errorText(source_->error()));

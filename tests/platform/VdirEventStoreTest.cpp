@@ -393,15 +393,20 @@ TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
     const QByteArray yearOne = "BEGIN:VEVENT\r\nDTSTART:00010101T000000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;BYHOUR=3;"
                                "BYMINUTE=0,1,2,3,4,5,6,7,8,9\r\nEND:VEVENT\r\n";
     // libical searches centuries before it refuses these yearly rules, or finds
-    // the first occurrence only after them.
+    // the first occurrence only after them. Refusing them costs the file little:
+    // the weekly event after them still repeats.
     QByteArray refusedYearly;
     const std::pair<QByteArray, QByteArray> yearly[] = {{"BYMONTH=2;BYMONTHDAY=30", "20240101"},
         {"INTERVAL=4;BYMONTH=2;BYMONTHDAY=29", "20250101"}, {"BYWEEKNO=52", "20240229"}};
     for (const auto& [rule, start] : yearly) {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 20; ++i)
             refusedYearly += vevent("UID:" + rule + QByteArray::number(i) + "\r\nDTSTART:" + start
                 + "T090000Z\r\nRRULE:FREQ=YEARLY;" + rule + "\r\n");
     }
+    refusedYearly += vevent("UID:weekly\r\nDTSTART:20240102T090000Z\r\nRRULE:FREQ=WEEKLY\r\n");
+    // Found after years of searching, but within bounds: a Sunday the first of January.
+    const QByteArray lateYearly =
+        "BEGIN:VEVENT\r\nDTSTART:20250101T090000Z\r\nRRULE:FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1;BYDAY=SU\r\nEND:VEVENT\r\n";
     const QByteArray farYearly =
         "BEGIN:VEVENT\r\nDTSTART:21000101T090000Z\r\nRRULE:FREQ=YEARLY;INTERVAL=100;BYMONTH=2;BYMONTHDAY=29\r\nEND:VEVENT\r\n";
     const QString expandNot = QStringLiteral("repeat rule of \"\" cannot be expanded, only its first occurrence is kept");
@@ -428,8 +433,11 @@ TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
         {before1902, {1800, 1, 2}, 24, {}, {}},
         {before1902, {2024, 6, 1}, 24, " 2024-06-01 00:00:00/2024-06-01 00:00:00", {}},
         {yearOne, {2024, 6, 3}, 0, {}, expandNot},
-        {refusedYearly, {2024, 2, 29}, 5, {}, {}},
-        {refusedYearly, {2028, 2, 29}, 0, {}, {}},
+        {refusedYearly, {2024, 2, 29}, 20, {}, {}},
+        {refusedYearly, {2028, 2, 29}, 1, " 2028-02-29 10:00:00/2028-02-29 10:00:00", {}},
+        {lateYearly, {2034, 1, 1}, 1, {}, {}},
+        {lateYearly, {2040, 1, 1}, 1, {}, {}},
+        {lateYearly, {2039, 1, 1}, 0, {}, {}},
         {farYearly, {2400, 2, 29}, 0, {}, expandNot},
     };
     for (const auto& c : cases) {
