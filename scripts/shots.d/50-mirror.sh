@@ -8,12 +8,15 @@ sleep 1
 xdotool mousemove 880 15
 shot mirror-01-no-camera 1.5
 # The level-view button shows its struck-through face.
-xdotool mousemove 932 105 click 1
+xdotool mousemove 1008 102 click 1
 shot mirror-02-waveform-off 0.5
 xdotool click 1
-# The photo button: the white flash rises and falls within half a second.
-xdotool mousemove 866 105 click 1
-shot mirror-03-flash 0.05
+# The photo button: the white flash rises and falls within half a second, so
+# it is pressed again and again while the picture is taken.
+xdotool mousemove 936 102
+(for _ in $(seq 20); do xdotool click 1; sleep 0.08; done) &
+shot mirror-03-flash 0.3
+wait
 stop_app
 start_app '{"kRightNotchAction": {"text": "Mirror"}, "enableHotZones": {"bool": true}, "kMirrorSize": {"text": "2XL (Large)"}}'
 timeout 30 xdotool search --sync --onlyvisible --class zorim >/dev/null 2>&1 || true
