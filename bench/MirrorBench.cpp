@@ -94,8 +94,6 @@ void BM_MirrorPaintFrame(benchmark::State& state)
         p.end();
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.counters["ms_per_frame"] = benchmark::Counter(double(state.iterations()) / 1000.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MirrorPaintFrame)->Unit(benchmark::kMillisecond);
 
