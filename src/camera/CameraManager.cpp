@@ -1,21 +1,36 @@
 #include "camera/CameraManager.h"
 
 #include "platform/Capture.h"
+#include "platform/FileOperations.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "platform/Sounds.h"
+#include "platform/UserDirs.h"
 
+#include <QDir>
 #include <QPointer>
+
+#include <algorithm>
+#include <cmath>
 
 using platform::Capture;
 
 CameraManager::CameraManager() : capture_(platform::shared<Capture>())
 {
+    capture_->setErrorHandler([](Capture::Media media, const QString& error) {
+        platform::log((media == Capture::Media::video ? QStringLiteral("Camera Input Error: ")
+                                                      : QStringLiteral("Audio Input Error: "))
+            + error);
+    });
     checkPermission();
     checkMicrophonePermission();
 }
 
-CameraManager::~CameraManager() = default;
+CameraManager::~CameraManager()
+{
+    *alive_ = false;
+}
 
 void CameraManager::setPermissionGranted(bool value)
 {
@@ -33,8 +48,7 @@ void CameraManager::setAudioLevel(float value)
 
 void CameraManager::onSessionQueue(std::function<void()> work)
 {
-    // The queued work keeps the capture layer alive, as the queue keeps the service.
-    platform::get<platform::Scheduler>().async([capture = capture_, work = std::move(work)] { work(); });
+    capture_->sessionQueue(std::move(work));
 }
 
 void CameraManager::checkPermission()
@@ -68,6 +82,7 @@ void CameraManager::checkMicrophonePermission()
 {
     switch (capture_->authorizationStatus(Capture::Media::audio)) {
     case Capture::Authorization::notDetermined: {
+        // The answer may come on any thread; setupAudio only queues work.
         QPointer<CameraManager> self(this);
         capture_->requestAccess(Capture::Media::audio, [self](bool granted) {
             if (granted && self)
@@ -94,16 +109,87 @@ void CameraManager::setupSession()
 
 void CameraManager::setupAudio()
 {
-    onSessionQueue([capture = capture_] {
+    onSessionQueue([capture = capture_, alive = std::weak_ptr<bool>(alive_), self = this] {
         const auto outcome = capture->addMicrophoneInput();
-        if (outcome.error)
+        if (outcome.error) {
             platform::log(QStringLiteral("Audio Input Error: ") + *outcome.error);
+            return;
+        }
+        if (!outcome.deviceFound)
+            return;
+        capture->addAudioOutput([alive, self](const platform::AudioBuffer& buffer) {
+            const auto level = captureOutput(buffer);
+            if (!level)
+                return;
+            platform::get<platform::Scheduler>().async([alive, self, level = *level] {
+                if (const auto token = alive.lock(); token && *token)
+                    self->setAudioLevel(level);
+            });
+        });
     });
+}
+
+std::optional<float> CameraManager::captureOutput(const platform::AudioBuffer& buffer)
+{
+    if (buffer.format.sampleRate <= 0 || buffer.format.channelCount <= 0)
+        return std::nullopt;
+    if (buffer.frameLength <= 0 || buffer.floatChannelData.empty())
+        return std::nullopt;
+    return calculateRMS(buffer);
+}
+
+float CameraManager::calculateRMS(const platform::AudioBuffer& buffer)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (int c = 0; c < buffer.format.channelCount; ++c) {
+        const float* samples = buffer.channel(c);
+        if (!samples)
+            continue;
+        for (int i = 0; i < buffer.frameLength; ++i) {
+            const double s = std::isfinite(samples[i]) ? samples[i] : 0.0;
+            sum += s * s;
+        }
+        count += size_t(buffer.frameLength);
+    }
+    if (count == 0)
+        return 0;
+    return static_cast<float>(std::clamp(std::sqrt(sum / double(count)), 0.0, 1.0));
 }
 
 void CameraManager::capturePhoto()
 {
     platform::log(QStringLiteral("CameraManager: Photo Capture Disabled due to Crash"));
+}
+
+void CameraManager::photoOutput(const std::optional<QByteArray>& fileDataRepresentation)
+{
+    if (!fileDataRepresentation)
+        return;
+    const auto pictures = platform::picturesFolder();
+    if (!pictures) {
+        platform::log(QStringLiteral("CameraManager: Photo not saved: no Pictures folder"));
+        return;
+    }
+    const QString folder = QDir(*pictures).filePath(QStringLiteral("ZORIM"));
+    auto& files = platform::get<platform::FileOperations>();
+    files.makeFolder(folder);
+    const QDateTime now = platform::get<platform::Scheduler>().now().toLocalTime();
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("Selfie_") + now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".jpg"));
+    if (const auto error = files.writeNew(path, *fileDataRepresentation)) {
+        platform::log(QStringLiteral("CameraManager: Photo not saved: ") + error->description);
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    platform::get<platform::Scheduler>().async([alive = std::weak_ptr<bool>(alive_), self = this, url] {
+        const auto token = alive.lock();
+        if (!token || !*token)
+            return;
+        platform::get<platform::Sounds>().play(QStringLiteral("Tink"));
+        if (self->onPhotoCaptured)
+            self->onPhotoCaptured(url);
+    });
 }
 
 void CameraManager::start()

@@ -2,7 +2,6 @@
 
 #include "box/BoxView.h"
 #include "calendar/CalendarView.h"
-#include "camera/MirrorView.h"
 #include "clock/ClockManager.h"
 #include "clock/ClockView.h"
 #include "clock/MiniTimerRow.h"
@@ -12,6 +11,7 @@
 #include "media/NowPlayingView.h"
 #include "panel/DictationOverlay.h"
 #include "panel/HUDBar.h"
+#include "panel/MirrorPane.h"
 #include "panel/NotchView.h"
 #include "panel/ScrollGestureView.h"
 #include "panel/StatusDots.h"
@@ -156,7 +156,8 @@ ui::View* PanelContent::makeTab(Tab tab)
         view = framed(new BoxView(r.boxManager(), r.settingsManager(), [&r] { r.closeBox(); }, undoManager_.data()), true);
         break;
     case Tab::mirror:
-        view = framed(new MirrorView(r.cameraManager()), true);
+        mirrorPane_ = new MirrorPane(r);
+        view = framed(mirrorPane_, true);
         break;
     case Tab::hudBar:
         view = framed(new HUDBar(r.hardwareMonitor()), false);
@@ -262,6 +263,9 @@ void PanelContent::update(bool panelExpanded, bool hudVisible, const Animation& 
     if (next != tab_) {
         if (tabView_) {
             ui::View* leaving = tabView_;
+            // The pane leaves the screen now, not when its fade has ended.
+            if (mirrorPane_)
+                mirrorPane_->disappear();
             Transition::remove(leaving, Transition::moveTopWithOpacity(), animation, [leaving] { delete leaving; });
         }
         tab_ = next;

@@ -9,6 +9,7 @@
 
 class NotchView;
 class MiniTimerRow;
+class MirrorPane;
 class NotchSearchLayout;
 class StatusDots;
 class DictationOverlay;
@@ -67,6 +68,7 @@ private:
     Tab tab_ = Tab::none;
     ui::View* tabView_ = nullptr;
     QPointer<NotchSearchLayout> home_;
+    QPointer<MirrorPane> mirrorPane_;
     QPointer<platform::UndoManager> undoManager_;
     bool expanded_ = false;
 };

@@ -85,7 +85,7 @@ void installLinuxPlatform()
     static auto* fnKey = new EvdevFnKey(*input);
     install<Accessibility>(std::make_shared<KeyboardAccessibility>(*fnKey));
     install<Workspace>(std::make_shared<DesktopWorkspace>());
-    install<Capture>(std::make_shared<QtCapture>());
+    install<Capture>(std::make_shared<QtCapture>(scheduler));
     install<AudioInput>(std::make_shared<QtAudioInput>(scheduler));
     install<SpeechRecognizers>(std::make_shared<PocketsphinxRecognizers>(scheduler));
     install<KeyEvents>(std::make_shared<XTestKeyEvents>());

@@ -1,12 +1,11 @@
 #include "platform/QtAudioInput.h"
 
+#include "platform/AudioSamples.h"
 #include "platform/Scheduler.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QMediaDevices>
-
-#include <cstring>
 
 namespace platform {
 
@@ -18,49 +17,6 @@ QString AudioFormat::description() const
 namespace {
 // About 40 ms at 48 kHz: two tap buffers per delivery.
 constexpr int kDeviceBufferFrames = 2048;
-
-QString errorText(QAudio::Error error)
-{
-    switch (error) {
-    case QAudio::OpenError:
-        return QStringLiteral("The audio input device could not be opened");
-    case QAudio::IOError:
-        return QStringLiteral("The audio input device stopped delivering audio");
-    case QAudio::UnderrunError:
-        return QStringLiteral("The audio input device ran out of data");
-    case QAudio::FatalError:
-        return QStringLiteral("The audio input device failed");
-    case QAudio::NoError:
-        break;
-    }
-    return QString();
-}
-
-// One sample of the device's format as a float in [-1, 1].
-float sampleValue(const char* p, QAudioFormat::SampleFormat format)
-{
-    switch (format) {
-    case QAudioFormat::UInt8:
-        return (static_cast<float>(static_cast<unsigned char>(*p)) - 128.0f) / 128.0f;
-    case QAudioFormat::Int16: {
-        qint16 v;
-        std::memcpy(&v, p, sizeof v);
-        return static_cast<float>(v) / 32768.0f;
-    }
-    case QAudioFormat::Int32: {
-        qint32 v;
-        std::memcpy(&v, p, sizeof v);
-        return static_cast<float>(static_cast<double>(v) / 2147483648.0);
-    }
-    case QAudioFormat::Float: {
-        float v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    default:
-        return 0;
-    }
-}
 } // namespace
 
 // Lives on the audio thread.
@@ -99,12 +55,7 @@ public:
             report_(run, QStringLiteral("No audio input device"));
             return;
         }
-        QAudioFormat format = device.preferredFormat();
-        if (!format.isValid() || format.sampleFormat() == QAudioFormat::Unknown) {
-            format.setSampleRate(48000);
-            format.setChannelCount(1);
-            format.setSampleFormat(QAudioFormat::Float);
-        }
+        const QAudioFormat format = readingFormat(device);
         format_ = format;
         source_ = new QAudioSource(device, format, this);
         // Left to itself the sound server hands over audio in blocks of about
@@ -112,11 +63,11 @@ public:
         source_->setBufferSize(format.bytesForFrames(kDeviceBufferFrames));
         connect(source_, &QAudioSource::stateChanged, this, [this, run](QAudio::State state) {
             if (run == run_ && state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)
-                fail(run, errorText(source_->error()));
+                fail(run, audioErrorText(source_->error()));
         });
         QIODevice* io = source_->start();
         if (!io || source_->error() != QAudio::NoError) {
-            fail(run, errorText(source_->error() != QAudio::NoError ? source_->error() : QAudio::OpenError));
+            fail(run, audioErrorText(source_->error() != QAudio::NoError ? source_->error() : QAudio::OpenError));
             return;
         }
         connect(io, &QIODevice::readyRead, this, [this, io, run] {
@@ -146,19 +97,9 @@ private:
 
     void read(QIODevice* io)
     {
-        const QByteArray bytes = io->readAll();
-        const int channels = format_.channelCount();
-        const int bytesPerSample = format_.bytesPerSample();
-        const int bytesPerFrame = format_.bytesPerFrame();
-        if (channels <= 0 || bytesPerFrame <= 0)
+        if (format_.channelCount() <= 0 || format_.bytesPerFrame() <= 0)
             return;
-        const qsizetype frames = bytes.size() / bytesPerFrame;
-        pending_.resize(size_t(channels));
-        for (qsizetype f = 0; f < frames; ++f) {
-            const char* frame = bytes.constData() + f * bytesPerFrame;
-            for (int c = 0; c < channels; ++c)
-                pending_[size_t(c)].push_back(sampleValue(frame + c * bytesPerSample, format_.sampleFormat()));
-        }
+        deinterleave(io->readAll(), format_, pending_);
         deliver();
     }
 

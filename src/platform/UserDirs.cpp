@@ -28,4 +28,9 @@ std::optional<QString> downloadsFolder()
     return userFolder(QStandardPaths::DownloadLocation);
 }
 
+std::optional<QString> picturesFolder()
+{
+    return userFolder(QStandardPaths::PicturesLocation);
+}
+
 } // namespace platform

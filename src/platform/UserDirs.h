@@ -13,5 +13,7 @@ namespace platform {
 std::optional<QString> documentsFolder();
 // The user's Downloads folder, by the same rules.
 std::optional<QString> downloadsFolder();
+// The user's Pictures folder, by the same rules.
+std::optional<QString> picturesFolder();
 
 } // namespace platform

@@ -48,6 +48,8 @@ double curveProgress(Animation::Kind kind, double x)
     switch (kind) {
     case Animation::Kind::linear:
         return x;
+    case Animation::Kind::easeIn:
+        return bezierProgress({0.42, 0, 1, 1}, x);
     case Animation::Kind::easeOut:
         return bezierProgress({0, 0, 0.58, 1}, x);
     case Animation::Kind::easeInOut:

@@ -5,7 +5,7 @@ namespace ui {
 // How a state change is to be animated by the views that show it.
 // A value type only; the view kit's animator turns it into motion.
 struct Animation {
-    enum class Kind { none, standard, spring, easeOut, easeInOut, linear };
+    enum class Kind { none, standard, spring, easeIn, easeOut, easeInOut, linear };
 
     Kind kind = Kind::none;
     // Spring: response (seconds), damping fraction, blend duration.
@@ -22,6 +22,7 @@ struct Animation {
     {
         return {Kind::spring, response, dampingFraction, blendDuration};
     }
+    static Animation easeIn(double duration) { return timed(Kind::easeIn, duration); }
     static Animation easeOut(double duration) { return timed(Kind::easeOut, duration); }
     static Animation easeInOut(double duration = 0.35) { return timed(Kind::easeInOut, duration); }
     static Animation linear(double duration) { return timed(Kind::linear, duration); }

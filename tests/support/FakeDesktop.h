@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FakeCapture.h"
 #include "platform/Accessibility.h"
-#include "platform/Capture.h"
 #include "platform/Responder.h"
 #include "platform/Workspace.h"
 
@@ -58,66 +58,5 @@ private:
     {
         opened << what;
         return canOpen;
-    }
-};
-
-// Devices and decisions that a test sets; access requests wait for answer().
-class FakeCapture : public platform::Capture {
-public:
-    Authorization authorizationStatus(Media media) const override
-    {
-        return media == Media::video ? videoAccess : audioAccess;
-    }
-    void requestAccess(Media media, std::function<void(bool)> completion) override
-    {
-        requests.push_back({media, std::move(completion)});
-    }
-    InputOutcome addCameraInput() override { return add(hasCamera, cameraInputs); }
-    InputOutcome addMicrophoneInput() override { return add(hasMicrophone, microphoneInputs); }
-    void startRunning() override
-    {
-        running = true;
-        ++starts;
-    }
-    void stopRunning() override
-    {
-        running = false;
-        ++stops;
-    }
-    bool isRunning() const override { return running; }
-
-    // Answers the oldest pending request.
-    void answer(bool granted)
-    {
-        auto request = std::move(requests.front());
-        requests.erase(requests.begin());
-        request.second(granted);
-    }
-
-    Authorization videoAccess = Authorization::authorized;
-    Authorization audioAccess = Authorization::authorized;
-    bool hasCamera = true;
-    bool hasMicrophone = true;
-    std::optional<QString> inputError;
-    std::vector<std::pair<Media, std::function<void(bool)>>> requests;
-    int cameraInputs = 0;
-    int microphoneInputs = 0;
-    bool running = false;
-    int starts = 0;
-    int stops = 0;
-
-private:
-    InputOutcome add(bool present, int& count)
-    {
-        InputOutcome outcome;
-        outcome.deviceFound = present;
-        if (!present)
-            return outcome;
-        if (inputError) {
-            outcome.error = inputError;
-            return outcome;
-        }
-        outcome.added = ++count == 1;
-        return outcome;
     }
 };
