@@ -4,7 +4,9 @@
 #include "TestPlatform.h"
 
 #include "platform/Platform.h"
+#include "platform/CachedAudioDevices.h"
 #include "platform/ProcAudioDevices.h"
+#include "platform/QtScheduler.h"
 #include "platform/SysfsRadios.h"
 #include "status/HardwareStatus.h"
 
@@ -62,14 +64,20 @@ void BM_StatusPoll(benchmark::State& state)
     testenv::installFakes();
     const QString root = state.range(0) ? busyTree() : QString();
     platform::install<platform::Radios>(std::make_shared<platform::SysfsRadios>(root + QStringLiteral("/sys")));
-    platform::install<platform::AudioDevices>(std::make_shared<platform::ProcAudioDevices>(root + QStringLiteral("/proc")));
+    // As the application runs it: the sound cards read on a worker, the
+    // answer taken in on the main thread; the CPU column is the main thread's.
+    auto scheduler = std::make_shared<platform::QtScheduler>();
+    platform::install<platform::AudioDevices>(std::make_shared<platform::CachedAudioDevices>(
+        scheduler, std::make_shared<platform::ProcAudioDevices>(root + QStringLiteral("/proc"))));
     HardwareStatus status;
-    for (auto _ : state)
+    for (auto _ : state) {
         status.checkStatus();
+        QCoreApplication::processEvents();
+    }
     state.counters["bluetooth"] = status.isBluetoothOn();
     state.counters["wifi"] = status.isWiFiOn();
     state.counters["mic"] = status.isMicInUse();
-    state.SetLabel(state.range(0) ? "fake tree, 16 sound cards; target < 0.3 ms" : "this machine's /sys and /proc; target < 0.3 ms");
+    state.SetLabel(state.range(0) ? "fake tree, 16 sound cards; main thread; target < 0.3 ms" : "this machine's /sys and /proc; main thread; target < 0.3 ms");
     testenv::installFakes();
 }
 BENCHMARK(BM_StatusPoll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

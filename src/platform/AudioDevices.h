@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace platform {
 
 // The machine's sound devices, read only, answered at once.
@@ -20,6 +22,10 @@ public:
 
     // In the system's order.
     virtual QList<Device> devices() = 0;
+
+    // Called on the main thread when an answer read in the background
+    // differs from the last one; layers that answer at once never call it.
+    virtual void setOnChange(std::function<void()> onChange) { (void)onChange; }
 };
 
 } // namespace platform

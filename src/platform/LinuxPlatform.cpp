@@ -1,6 +1,7 @@
 #include "platform/LinuxPlatform.h"
 
 #include "platform/BluezAdapter.h"
+#include "platform/CachedAudioDevices.h"
 #include "platform/DesktopSharing.h"
 #include "platform/DesktopWorkspace.h"
 #include "platform/EvdevFnKey.h"
@@ -95,7 +96,7 @@ void installLinuxPlatform()
     install<Screens>(std::make_shared<QtScreens>());
     auto bluez = std::make_shared<BluezAdapter>(scheduler);
     install<Radios>(std::make_shared<SysfsRadios>(QStringLiteral("/sys"), [bluez] { return bluez->powered(); }));
-    install<AudioDevices>(std::make_shared<ProcAudioDevices>());
+    install<AudioDevices>(std::make_shared<CachedAudioDevices>(scheduler, std::make_shared<ProcAudioDevices>()));
     if (auto* x11 = X11WindowSystem::applicationConnection())
         install<WindowSystem>(std::make_shared<X11WindowSystem>(x11));
     else

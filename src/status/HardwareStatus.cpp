@@ -5,8 +5,15 @@
 #include "platform/Radios.h"
 #include "platform/Screens.h"
 
+#include <QPointer>
+
 HardwareStatus::HardwareStatus()
 {
+    // The microphone's answer may come from the background: take a change at once.
+    platform::get<platform::AudioDevices>().setOnChange([self = QPointer<HardwareStatus>(this)] {
+        if (self)
+            self->checkMicUsage();
+    });
     startMonitoring();
 }
 

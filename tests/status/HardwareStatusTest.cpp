@@ -3,6 +3,8 @@
 #include "FakeScreens.h"
 #include "TestPlatform.h"
 
+#include "platform/CachedAudioDevices.h"
+#include "platform/Platform.h"
 #include "status/HardwareStatus.h"
 
 #include <QSignalSpy>
@@ -99,4 +101,52 @@ TEST(HardwareStatus, MicrophoneIsADeviceWithAnInputThatRuns)
         HardwareStatus status;
         EXPECT_EQ(status.isMicInUse(), c.inUse) << c.devices.size();
     }
+}
+
+// Read in the background, the microphone's answer shows as soon as it is read,
+// not one poll later; one read at a time, however often the poll asks.
+TEST(HardwareStatus, MicrophoneReadInTheBackgroundShowsAsSoonAsItArrives)
+{
+    auto source = std::make_shared<FakeAudioDevices>();
+    struct Counting : platform::AudioDevices {
+        std::shared_ptr<FakeAudioDevices> source;
+        int reads = 0;
+        QList<Device> devices() override
+        {
+            ++reads;
+            return source->devices();
+        }
+    };
+    auto counting = std::make_shared<Counting>();
+    counting->source = source;
+    platform::install<platform::AudioDevices>(
+        std::make_shared<platform::CachedAudioDevices>(platform::shared<platform::Scheduler>(), counting));
+    testenv::scheduler().holdBackground = true;
+    source->list = {{1, true}};
+
+    HardwareStatus status;
+    EXPECT_FALSE(status.isMicInUse()) << "nothing read yet";
+    testenv::scheduler().advance(4);
+    EXPECT_EQ(counting->reads, 0) << "the poll never reads on its own thread";
+    QSignalSpy mic(&status, &HardwareStatus::isMicInUseChanged);
+    testenv::scheduler().runBackground();
+    testenv::scheduler().runPending();
+    EXPECT_EQ(counting->reads, 1) << "one read under way at a time";
+    EXPECT_TRUE(status.isMicInUse()) << "shown when read, before the next poll";
+    EXPECT_EQ(mic.count(), 1);
+
+    // The same answer again announces nothing between polls.
+    testenv::scheduler().advance(2);
+    testenv::scheduler().runBackground();
+    testenv::scheduler().runPending();
+    EXPECT_EQ(mic.count(), 2) << "only the poll's own assignment";
+    EXPECT_TRUE(status.isMicInUse());
+
+    source->list = {{1, false}};
+    testenv::scheduler().advance(2);
+    testenv::scheduler().runBackground();
+    testenv::scheduler().runPending();
+    EXPECT_FALSE(status.isMicInUse());
+    testenv::scheduler().holdBackground = false;
+    testenv::installFakes();
 }
