@@ -1,7 +1,5 @@
 #include "platform/BluezAdapter.h"
 
-#include "platform/Scheduler.h"
-
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -9,24 +7,14 @@
 
 namespace platform {
 
-BluezAdapter::BluezAdapter(std::shared_ptr<Scheduler> scheduler, Bus bus) : scheduler_(std::move(scheduler)), bus_(std::move(bus))
+BluezAdapter::BluezAdapter(std::shared_ptr<Scheduler> scheduler, Bus bus)
+    : power_(std::move(scheduler), [bus = std::move(bus)] { return ask(bus()); })
 {
 }
 
 std::optional<bool> BluezAdapter::powered()
 {
-    if (!state_->asking) {
-        state_->asking = true;
-        // The answer comes back on the main thread; the state outlives this object if need be.
-        scheduler_->background([scheduler = scheduler_, bus = bus_, state = state_] {
-            const std::optional<bool> answer = ask(bus());
-            scheduler->async([state, answer] {
-                state->answer = answer;
-                state->asking = false;
-            });
-        });
-    }
-    return state_->answer;
+    return power_.get();
 }
 
 std::optional<bool> BluezAdapter::ask(const QDBusConnection& bus, int timeoutMs)

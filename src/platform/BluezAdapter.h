@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LastAnswer.h"
+
 #include <QDBusConnection>
 
 #include <functional>
@@ -7,8 +9,6 @@
 #include <optional>
 
 namespace platform {
-
-class Scheduler;
 
 // What the Bluetooth daemon last said about the first adapter's power. Each
 // look starts a new question in the background when none is under way, so a
@@ -29,13 +29,7 @@ public:
     static std::optional<bool> ask(const QDBusConnection& bus, int timeoutMs = BluezAdapter::timeoutMs);
 
 private:
-    struct State {
-        std::optional<bool> answer;
-        bool asking = false;
-    };
-    std::shared_ptr<Scheduler> scheduler_;
-    Bus bus_;
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    LastAnswer<std::optional<bool>> power_;
 };
 
 } // namespace platform

@@ -1,32 +1,27 @@
 #pragma once
 
 #include "platform/AudioDevices.h"
+#include "platform/LastAnswer.h"
 
 #include <memory>
 
 namespace platform {
-
-class Scheduler;
 
 // Answers with the last list read and reads the next one in the background,
 // so a machine with many sound cards costs the caller's thread nothing; a
 // changed answer is announced at once instead of waiting for the next look.
 class CachedAudioDevices : public AudioDevices {
 public:
-    CachedAudioDevices(std::shared_ptr<Scheduler> scheduler, std::shared_ptr<AudioDevices> source);
+    CachedAudioDevices(std::shared_ptr<Scheduler> scheduler, std::shared_ptr<AudioDevices> source)
+        : lists_(std::move(scheduler), [source = std::move(source)] { return source->devices(); })
+    {
+    }
 
-    QList<Device> devices() override;
-    void setOnChange(std::function<void()> onChange) override;
+    QList<Device> devices() override { return lists_.get(); }
+    void setOnChange(std::function<void()> onChange) override { lists_.setOnChange(std::move(onChange)); }
 
 private:
-    struct State {
-        QList<Device> answer;
-        bool asking = false;
-        std::function<void()> onChange;
-    };
-    std::shared_ptr<Scheduler> scheduler_;
-    std::shared_ptr<AudioDevices> source_;
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    LastAnswer<QList<Device>> lists_;
 };
 
 } // namespace platform

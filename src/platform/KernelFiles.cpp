@@ -10,11 +10,15 @@
 
 namespace platform::kernelfiles {
 
+namespace {
+
 QByteArray firstLineOf(const QByteArray& text)
 {
     const qsizetype end = text.indexOf('\n');
     return (end < 0 ? text : text.left(end)).trimmed();
 }
+
+} // namespace
 
 QByteArray firstLine(const QByteArray& path)
 {

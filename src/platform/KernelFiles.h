@@ -13,7 +13,6 @@ QByteArray head(const QByteArray& path, int maxBytes = 64);
 QByteArray contents(const QByteArray& path, int maxBytes);
 // The first line of head(), without surrounding white space.
 QByteArray firstLine(const QByteArray& path);
-QByteArray firstLineOf(const QByteArray& text);
 
 // A folder held open, so reads below it skip walking its path again.
 class Folder {
