@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 QString frameText(const QRectF& r)
@@ -124,6 +126,9 @@ void NotchWindow::updateFrame()
     const QRectF screen = chosen->frame;
     const QRect frame(qRound(screen.center().x() - width / 2.0), qRound(screen.top()), width, height);
     setGeometry(frame);
+    // A tall box tab stops where the screen's free area ends.
+    const QRectF free = chosen->available.isEmpty() ? screen : chosen->available;
+    root_->visibleHeight.set(std::clamp<double>(free.bottom() - frame.top(), 0, height));
 
     // Reported the system's way: origin at the primary display's bottom left, y growing upward.
     const QRectF reported(frame.x() - primary->frame.left(), primary->frame.bottom() - (frame.y() + height) + 0.0, width, height);

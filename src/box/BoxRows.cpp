@@ -25,6 +25,8 @@ void BoxRows::setItems(const QList<BoxItem>& items)
     ui::View::Batch batch;
     items_ = items;
     emptyState_->setVisible(items_.isEmpty());
+    // Empty, the column takes the list's height, so the empty state can stay in sight.
+    setFlexible(true, items_.isEmpty());
     heights_.assign(static_cast<size_t>(items_.size()), 0);
     for (qsizetype i = 0; i < items_.size(); ++i)
         heights_[static_cast<size_t>(i)] = kindHeight_[kindOf(items_[i])];
@@ -176,7 +178,7 @@ bool BoxRows::measure() const
 QSizeF BoxRows::contentSize() const
 {
     if (items_.isEmpty())
-        return {0, topInset + emptyState_->idealSize().height() + bottomInset};
+        return {0, emptyState_->idealSize().height()};
     if (measure() || tops_.size() != heights_.size())
         recomputeTops();
     return {0, tops_.back() + heights_.back() + bottomInset};
@@ -192,7 +194,10 @@ void BoxRows::layoutContent(const QRectF& rect)
 void BoxRows::place(const QRectF& rect)
 {
     if (items_.isEmpty()) {
-        emptyState_->setGeometry(QRectF(rect.left(), rect.top() + topInset, rect.width(), emptyState_->idealSize().height()));
+        const qreal height = emptyState_->idealSize().height();
+        const qreal full = topInset + emptyLead + height + bottomInset;
+        const qreal top = rect.height() >= full ? topInset + emptyLead : std::max<qreal>(0, (rect.height() - height) / 2);
+        emptyState_->setGeometry(QRectF(rect.left(), rect.top() + top, rect.width(), height));
         return;
     }
     for (const Built& row : std::as_const(built_)) {

@@ -10,9 +10,11 @@
 #include <vector>
 
 // The rows of the box list, in a column with 8 points between rows, 40
-// points above the first and 10 below the last. Only the rows near the
-// visible part exist: the others are estimated by the height of a row of
-// their kind, so a box of thousands of files opens and scrolls at once.
+// points above the first and 10 below the last; an empty box shows the empty
+// state 85 points down, or centred in a list too short for that blank space.
+// Only the rows near the visible part exist: the others are estimated by the
+// height of a row of their kind, so a box of thousands of files opens and
+// scrolls at once.
 // Rows are matched to items by identity when the list changes.
 class BoxRows : public ui::View {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
 
     static constexpr qreal topInset = 40;
     static constexpr qreal bottomInset = 10;
+    // The blank of the empty state above its symbol, with the space after it.
+    static constexpr qreal emptyLead = 45;
     static constexpr qreal spacing = 8;
     // How far beyond the visible part rows are built, and kept.
     static constexpr qreal buildMargin = 200;

@@ -12,6 +12,7 @@
 #include "box/SendTile.h"
 #include "box/Sharer.h"
 #include "box/TextRowView.h"
+#include "panel/PanelSizeRule.h"
 #include "panel/ScrollGestureView.h"
 #include "panel/VisualEffectView.h"
 #include "platform/FileOperations.h"
@@ -66,9 +67,6 @@ ui::View* emptyState()
     auto* state = new ui::VStack(5);
     state->setObjectName(QStringLiteral("emptyState"));
     state->setFlexible(true, false);
-    auto* blank = new ui::View;
-    blank->setFrame(std::nullopt, 40);
-    state->addSubview(blank);
     state->addSubview(new ui::Symbol(QStringLiteral("shippingbox"), ui::Font::system(24), boxrow::white(0.2)));
     state->addSubview(new ui::Text(QStringLiteral("Held Files"), ui::Font::system(12), boxrow::white(0.3)));
     return state;
@@ -296,11 +294,15 @@ void BoxView::filesChanged()
 void BoxView::layoutContent(const QRectF& rect)
 {
     if (section_) {
-        const QMarginsF padding = column_->padding();
-        section_->setRoom(rect.height() - padding.top() - padding.bottom() - header_->idealSize().height() - 1);
+        // The header and the list keep the height the panel's size rule
+        // gives them; the section has what the panel adds below that, and
+        // never less than its collapsed height.
+        const qreal above = panel::PanelSizeRule::boxHeight(static_cast<int>(boxManager_.droppedFiles().size()));
+        section_->setRoom(rect.height() - above - panel::PanelSizeRule::dividerHeight);
     }
     ui::View::layoutContent(rect);
 }
+
 
 void BoxView::settingsChanged()
 {
@@ -317,13 +319,18 @@ void BoxView::settingsChanged()
         divider_->setFill(boxrow::white(0.1));
         divider_->setFrame(std::nullopt, 1);
         section_ = new ClipboardSection(boxManager_, [this] { openEditor(); });
+        section_->setBottomInset(clipboardTextClearance);
+        section_->setOnExpandedChanged([this](bool expanded) { Q_EMIT clipboardExpandedChanged(expanded); });
         column_->addSubview(divider_);
         column_->addSubview(section_);
     } else {
+        const bool wasExpanded = section_->isExpanded();
         column_->removeSubview(section_);
         column_->removeSubview(divider_);
         section_ = nullptr;
         divider_ = nullptr;
+        if (wasExpanded)
+            Q_EMIT clipboardExpandedChanged(false);
     }
 }
 

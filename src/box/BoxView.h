@@ -94,6 +94,10 @@ public:
 
     // How far the panel's pointed bottom reaches below its sides.
     static constexpr qreal outlineDip = 30;
+    // How far above the panel's bottom the clipboard text ends: clear of the
+    // slanted edges and of the rounded corners where the text begins.
+    static constexpr qreal clipboardTextClearance = outlineDip + 2;
+
 
     BoxItemList* itemList() const { return list_; }
     BoxRows* rows() const { return rows_; }
@@ -103,6 +107,10 @@ public:
     ClipboardEditorOverlay* editorOverlay() const { return editor_; }
     ui::Button* clearAllButton() const { return clearAll_; }
     ui::View* content() const { return content_; }
+
+Q_SIGNALS:
+    // The clipboard section starts to grow or shrink, or goes with its setting.
+    void clipboardExpandedChanged(bool expanded);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

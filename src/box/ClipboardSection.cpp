@@ -13,12 +13,6 @@
 
 #include <QPointer>
 
-namespace {
-
-const ui::Animation kSpring = ui::Animation::spring(0.4, 0.7);
-
-} // namespace
-
 ClipboardSection::ClipboardSection(BoxManager& boxManager, std::function<void()> onOpenEditor, QGraphicsItem* parent)
     : ui::View(parent), boxManager_(boxManager), onOpenEditor_(std::move(onOpenEditor)), height_(collapsedHeight)
 {
@@ -40,6 +34,7 @@ ClipboardSection::ClipboardSection(BoxManager& boxManager, std::function<void()>
     setBackground(area_);
 
     auto* label = new ui::Text(QStringLiteral("CLIPBOARD"), ui::Font::system(9, ui::Font::Weight::bold), boxrow::white(0.4));
+    label->setObjectName(QStringLiteral("clipboardLabel"));
     auto* save = new ui::Button(
         new ui::Symbol(QStringLiteral("arrow.up.circle.fill"), ui::Font::system(14), boxrow::white(0.6)), [this] { saveToBox(); });
     save->setObjectName(QStringLiteral("saveToBox"));
@@ -68,6 +63,7 @@ ClipboardSection::ClipboardSection(BoxManager& boxManager, std::function<void()>
     column->addSubview(header);
     column->addSubview(scroll_);
     addSubview(column);
+    column_ = column;
 
     setOnHover([this](bool entered) { hover(entered); });
     connect(&boxManager_, &BoxManager::clipboardContentChanged, this, &ClipboardSection::refresh);
@@ -122,8 +118,19 @@ void ClipboardSection::hover(bool entered)
 
 void ClipboardSection::setExpanded(bool expanded)
 {
+    const bool changed = expanded != isExpanded_;
     isExpanded_ = expanded;
-    height_.set(expanded ? expandedHeight : collapsedHeight, kSpring);
+    height_.set(expanded ? expandedHeight : collapsedHeight, spring());
+    if (changed && onExpandedChanged_) {
+        const auto handler = onExpandedChanged_;
+        handler(expanded);
+    }
+}
+
+void ClipboardSection::setBottomInset(qreal inset)
+{
+    // Outside the scroll view, which draws its text up to its own edges.
+    column_->setPadding(QMarginsF(0, 0, 0, inset));
 }
 
 void ClipboardSection::saveToBox()

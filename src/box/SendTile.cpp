@@ -11,7 +11,13 @@
 #include "ui/Text.h"
 #include "ui/ZStack.h"
 
+#include <algorithm>
+
 namespace {
+
+// The column's blank above the symbol, and below the label, each with its spacing.
+constexpr qreal leadingBlank = 40 + 10;
+constexpr qreal trailingBlank = 10 + 10;
 
 ui::View* blank(qreal height)
 {
@@ -64,7 +70,20 @@ SendTile::SendTile(Sharer* sharer, Actions actions, QGraphicsItem* parent) : ui:
     edge->setFlexible(false, true);
     column->addOverlay(edge, Qt::AlignRight);
     addSubview(column);
+    column_ = column;
+    setFlexible(false, true);
     setDraggingOver(false);
+}
+
+void SendTile::layoutContent(const QRectF& rect)
+{
+    const QSizeF column = column_->idealSize();
+    // Centred; short of room, moved up by up to half the difference of the
+    // blanks, which centres the symbol and label once the row is short enough.
+    const qreal shortBy = std::max<qreal>(0, column.height() - rect.height());
+    const qreal shift = std::min(shortBy / 2, (leadingBlank - trailingBlank) / 2);
+    const QRectF centred = aligned(column, rect, Qt::AlignCenter);
+    column_->setGeometry(centred.translated(0, -shift));
 }
 
 void SendTile::setDraggingOver(bool draggingOver)

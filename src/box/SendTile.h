@@ -19,7 +19,9 @@ class TapArea;
 // offers the box's files in the share picker, a double click opens the
 // send-to-device window, and files dropped on the symbol are offered in the
 // picker (a drag resting on it opens the window). It reports to the panel,
-// which holds the state.
+// which holds the state. It takes the main row's height and centres its
+// column there; in a row too short for the column, the blank above the
+// symbol gives way first, so the symbol and its label stay in sight.
 class SendTile : public ui::View {
     Q_OBJECT
 public:
@@ -38,7 +40,11 @@ public:
     ui::TapArea* symbolArea() const { return tap_; }
     ui::FileDropArea* dropArea() const { return drop_; }
 
+protected:
+    void layoutContent(const QRectF& rect) override;
+
 private:
+    ui::View* column_ = nullptr;
     ui::Shape* background_ = nullptr;
     ui::TapArea* tap_ = nullptr;
     ui::FileDropArea* drop_ = nullptr;

@@ -333,6 +333,10 @@ NotchView::Derived NotchView::derive() const
     in.showBox = showBox();
     in.isEditingClipboard = boxManager().isEditingClipboard();
     in.droppedFilesCount = static_cast<int>(boxManager().droppedFiles().size());
+    in.clipboardShown = settings.enableClipboardBox();
+    in.clipboardExpanded = boxClipboardExpanded();
+    // Less the expanded frame margin.
+    in.boxRoom = visibleHeight() / drawnScale(settings.windowScale()) - 5;
     in.showSettings = showSettings();
     in.showFullPlayer = showFullPlayer();
     in.showMirror = showMirror();

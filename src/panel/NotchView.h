@@ -72,6 +72,10 @@ public:
     panel::ViewState<bool> isDraggingFile{this, false};
     panel::ViewState<double> boxButtonScale{this, 1.0};
     panel::ViewState<std::optional<QString>> draggedItem{this, std::nullopt};
+    // Besides: the box tab's clipboard section is grown, and how much of the
+    // window's height the screen shows (unscaled); both size the box tab.
+    panel::ViewState<bool> boxClipboardExpanded{this, false};
+    panel::ViewState<double> visibleHeight{this, 1e9};
 
     // Nothing changes it; the size rule reads it.
     double searchBarHeight() const { return 28; }

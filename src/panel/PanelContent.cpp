@@ -1,6 +1,7 @@
 #include "panel/PanelContent.h"
 
 #include "box/BoxView.h"
+#include "box/ClipboardSection.h"
 #include "calendar/CalendarView.h"
 #include "clock/ClockManager.h"
 #include "clock/ClockView.h"
@@ -152,9 +153,18 @@ ui::View* PanelContent::makeTab(Tab tab)
     case Tab::clock:
         view = framed(new ClockView(r.clockManager(), r.settingsManager(), [&r] { r.closeClock(); }), true);
         break;
-    case Tab::box:
-        view = framed(new BoxView(r.boxManager(), r.settingsManager(), [&r] { r.closeBox(); }, undoManager_.data()), true);
+    case Tab::box: {
+        auto* box = new BoxView(r.boxManager(), r.settingsManager(), [&r] { r.closeBox(); }, undoManager_.data());
+        // The panel grows and shrinks with the clipboard section, on its spring.
+        r.boxClipboardExpanded.set(false);
+        connect(box, &BoxView::clipboardExpandedChanged, this, [this, &r, box](bool expanded) {
+            // A box panel on its way out no longer sizes the panel.
+            if (r.showBox() && tabView_ && tabView_->isAncestorOf(box))
+                r.boxClipboardExpanded.set(expanded, ClipboardSection::spring());
+        });
+        view = framed(box, true);
         break;
+    }
     case Tab::mirror:
         mirrorPane_ = new MirrorPane(r);
         view = framed(mirrorPane_, true);

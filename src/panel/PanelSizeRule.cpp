@@ -12,6 +12,12 @@ double PanelSizeRule::homeHeight(const Inputs& in)
     return 107 + search + in.resultsHeight + media + timers;
 }
 
+double PanelSizeRule::boxHeight(int files)
+{
+    const double b = files == 0 ? 140 : 180;
+    return std::min(350.0, b + std::max(0, files - 2) * 40.0);
+}
+
 PanelSize PanelSizeRule::size(const Inputs& in)
 {
     const double c = in.collapsedWidth;
@@ -24,9 +30,11 @@ PanelSize PanelSizeRule::size(const Inputs& in)
     if (in.showBox && in.isEditingClipboard)
         return {450, 290, 320};
     if (in.showBox) {
-        const int f = in.droppedFilesCount;
-        const double b = f == 0 ? 140 : 180;
-        const double h = std::min(350.0, b + std::max(0, f - 2) * 40.0);
+        double h = boxHeight(in.droppedFilesCount);
+        // The clipboard section comes below what the list is given, so
+        // neither squeezes the other; a short screen takes it from the section.
+        if (in.clipboardShown)
+            h = std::max(h, std::min(h + dividerHeight + (in.clipboardExpanded ? clipboardExpandedHeight : clipboardHeight), in.boxRoom));
         return {350, h - 30, h};
     }
     if (in.showSettings)

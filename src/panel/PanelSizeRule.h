@@ -26,6 +26,12 @@ struct PanelSizeRule {
         bool showBox = false;
         bool isEditingClipboard = false;
         int droppedFilesCount = 0;
+        // The box tab's clipboard section: shown, and grown under the pointer.
+        bool clipboardShown = false;
+        bool clipboardExpanded = false;
+        // The most centre height the box tab may take: what of the window
+        // the screen shows, less the frame margin.
+        double boxRoom = 1e9;
         bool showSettings = false;
         bool showFullPlayer = false;
         bool showMirror = false;
@@ -39,6 +45,12 @@ struct PanelSizeRule {
     };
 
     static PanelSize size(const Inputs& in);
+    // The box tab's height for its header and its list of so many entries.
+    static double boxHeight(int files);
+    // The clipboard section's heights, collapsed and grown, and the divider over it.
+    static constexpr double clipboardHeight = 150;
+    static constexpr double clipboardExpandedHeight = 350;
+    static constexpr double dividerHeight = 1;
     // The expanded home tab's centre height.
     static double homeHeight(const Inputs& in);
 };

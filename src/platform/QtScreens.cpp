@@ -24,6 +24,7 @@ QtScreens::QtScreens()
 void QtScreens::watch(QScreen* screen)
 {
     connect(screen, &QScreen::geometryChanged, this, &Screens::changed);
+    connect(screen, &QScreen::availableGeometryChanged, this, &Screens::changed);
 }
 
 QString QtScreens::displayName(const QString& connector, const QString& manufacturer, const QString& model)
@@ -43,7 +44,7 @@ QList<Screens::Screen> QtScreens::screens() const
     const QScreen* primary = QGuiApplication::primaryScreen();
     const auto all = QGuiApplication::screens();
     for (const QScreen* s : all)
-        out.append({displayName(s->name(), s->manufacturer(), s->model()), s->geometry(), s == primary});
+        out.append({displayName(s->name(), s->manufacturer(), s->model()), s->geometry(), s == primary, s->availableGeometry()});
     return out;
 }
 

@@ -13,10 +13,17 @@ class Screens : public QObject {
     Q_OBJECT
 public:
     struct Screen {
+        Screen(QString name = {}, QRectF frame = {}, bool primary = false, QRectF available = {})
+            : name(std::move(name)), frame(frame), primary(primary), available(available)
+        {
+        }
+
         // The name the system shows: a laptop's own panel is "Built-in Display".
         QString name;
         QRectF frame;
         bool primary = false;
+        // The part that no panel or dock of the desktop covers; empty when not known.
+        QRectF available;
 
         friend bool operator==(const Screen&, const Screen&) = default;
     };

@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/NotchWindow.h"
+#include "panel/NotchBody.h"
 #include "panel/NotchView.h"
 #include "ui/TextField.h"
 
@@ -84,6 +85,29 @@ TEST(NotchWindow, FollowsScreenChangesOnTheNextTurnAndWaitsWhenThereIsNoScreen)
     testenv::screens().set({{"DELL U2720Q", {0, 0, 2560, 1440}, true}, builtIn({2560, 0, 1512, 982})});
     testenv::scheduler().runPending();
     EXPECT_EQ(window.geometry(), QRect(2816, 0, 1000, 800)) << "the lid opened again";
+}
+
+TEST(NotchWindow, TheBoxTabStopsWhereTheScreensFreeAreaEnds)
+{
+    const struct {
+        const char* what;
+        Screen screen;
+        double visible;
+    } cases[] = {
+        {"free area not known: the whole screen", builtIn({0, 0, 1512, 982}, true), 800},
+        {"a dock along the bottom", {"Built-in Display", {0, 0, 1366, 768}, true, {0, 0, 1366, 700}}, 700},
+        {"a screen shorter than the window", {"Built-in Display", {0, 100, 1024, 600}, true, {0, 100, 1024, 600}}, 600},
+    };
+    for (const auto& c : cases) {
+        testenv::screens().set({c.screen});
+        NotchWindow window;
+        window.rootView()->showBox.set(true);
+        testenv::scheduler().runPending();
+        window.rootView()->boxClipboardExpanded.set(true);
+        testenv::scheduler().runPending();
+        EXPECT_EQ(window.rootView()->visibleHeight(), c.visible) << c.what;
+        EXPECT_EQ(window.body()->derived().size.centerHeight, std::min(140.0 + 1 + 350, c.visible - 5)) << c.what;
+    }
 }
 
 TEST(NotchWindow, IsConfiguredOnceAndTakesThePointerOnlyOverThePanel)

@@ -63,7 +63,7 @@ QImage draw(const Case& c)
     root.manualExpanded.set(true);
     c.setUp(root, folder);
     testenv::scheduler().runPending();
-    QImage image(1000, 420, QImage::Format_ARGB32_Premultiplied);
+    QImage image(1000, 560, QImage::Format_ARGB32_Premultiplied);
     image.fill(testenv::galleryDesktop());
     panel.render(image);
     return image;
@@ -82,8 +82,6 @@ TEST(BoxGallery, TheBoxTabDrawsItsRowsInsideThePanel)
     const Case cases[] = {
         {"box-g1-group-and-text",
             [](NotchView& v, const QString& folder) {
-                // Without the clipboard section, so the list has the panel's height.
-                v.settingsManager().setEnableClipboardBox(false);
                 const QList<QUrl> trip{QUrl::fromLocalFile(makeFile(folder, "beach.png", QColor(255, 0, 0))),
                     QUrl::fromLocalFile(makeFile(folder, "itinerary.pdf"))};
                 v.boxManager().setDroppedFiles(QList<BoxItem>{BoxItem::group(QUuid::createUuid(), "Trip", trip),
@@ -104,11 +102,11 @@ TEST(BoxGallery, TheBoxTabDrawsItsRowsInsideThePanel)
     };
     for (const Case& c : cases) {
         const QImage image = draw(c);
-        testenv::expectPanelShot(image, c.name, QRect(250, 0, 500, 420));
+        testenv::expectPanelShot(image, c.name, QRect(250, 0, 500, 560));
         if (c.name == std::string("box-g1-group-and-text")) {
             // The nested image file shows its picture, decoded off the main thread, inside the panel.
             int red = 0;
-            for (int y = 0; y < 400; ++y) {
+            for (int y = 0; y < 540; ++y) {
                 for (int x = 325; x < 675; ++x) {
                     const QColor pixel = image.pixelColor(x, y);
                     red += pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;

@@ -48,6 +48,41 @@ TEST(PanelSizeRule, FirstMatchingRowDecides)
         EXPECT_EQ(PanelSizeRule::size(c.in), c.size) << c.name;
 }
 
+TEST(PanelSizeRule, TheBoxTabAddsTheClipboardSectionBelowTheListsHeight)
+{
+    enum Clipboard { off, on, grown };
+    const struct {
+        int files;
+        double list;
+    } counts[] = {{0, 140}, {1, 180}, {3, 220}, {10, 350}};
+    for (const auto& [files, list] : counts) {
+        for (const Clipboard clipboard : {off, on, grown}) {
+            PanelSizeRule::Inputs in;
+            in.showBox = true;
+            in.droppedFilesCount = files;
+            in.clipboardShown = clipboard != off;
+            in.clipboardExpanded = clipboard == grown;
+            const double h = list + (clipboard == off ? 0 : clipboard == on ? 151 : 351);
+            EXPECT_EQ(PanelSizeRule::size(in), (PanelSize{350, h - 30, h})) << files << " files, clipboard " << clipboard;
+            in.clipboardShown = false;
+            EXPECT_EQ(PanelSizeRule::size(in).centerHeight, list) << "grown but hidden: " << files << " files";
+        }
+    }
+
+    // A short screen takes the height from the section, never from the list.
+    PanelSizeRule::Inputs in;
+    in.showBox = true;
+    in.droppedFilesCount = 3;
+    in.clipboardShown = in.clipboardExpanded = true;
+    const std::pair<double, double> rooms[] = {{1000, 571}, {400, 400}, {300, 300}, {100, 220}};
+    for (const auto& [room, height] : rooms) {
+        in.boxRoom = room;
+        EXPECT_EQ(PanelSizeRule::size(in).centerHeight, height) << room;
+    }
+    in.isEditingClipboard = true;
+    EXPECT_EQ(PanelSizeRule::size(in), (PanelSize{450, 290, 320})) << "the editor keeps its own size";
+}
+
 class PanelDerivationTest : public PanelTest {};
 
 TEST_F(PanelDerivationTest, FramesAtRestWithATimerAndUnderTheHud)
