@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -176,6 +177,109 @@ void BM_DictationStopToFinalAndMainThreadStall(benchmark::State& state)
     testenv::installFakes();
 }
 BENCHMARK(BM_DictationStopToFinalAndMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const QString kParagraphs = QStringLiteral(
+    "The weather this morning was cold and grey, so we decided to stay inside and work on the garden plans. My sister "
+    "wanted to plant tomatoes along the south fence, where the sun stays longest in the afternoon. I suggested that we "
+    "should also grow beans and a few rows of carrots near the kitchen door. We spent almost an hour drawing the beds "
+    "on a large sheet of paper.\n\n"
+    "After lunch the rain stopped and the sky began to clear. We walked down to the hardware store to buy seeds, a new "
+    "rake and two bags of soil. The man behind the counter told us that the spring had come early this year. He said "
+    "that most people in the town were already working in their gardens. We thanked him and carried everything home "
+    "before the next shower arrived.\n\n"
+    "In the evening I read a book about the history of the river that runs through our valley. For many years the river "
+    "carried boats full of wood and grain to the cities in the north. Small villages grew along its banks, and each "
+    "village had a mill that used the water to grind flour. Today most of the mills are gone, but you can still see the "
+    "old stone walls near the bridge.\n\n"
+    "The next day my brother called to ask if we could help him move to his new apartment. He had packed most of his "
+    "things into boxes, but the heavy furniture was still waiting in the living room. We borrowed a truck from a friend "
+    "and drove across town early in the morning. By noon the bed, the table and the old green sofa were all in the new "
+    "place.\n\n"
+    "We celebrated with a simple dinner of bread, cheese and soup. My brother talked about his new job at the library, "
+    "where he will help people find books and use the computers. He hopes to start a reading group for children on "
+    "Saturday mornings. Everyone agreed that it was a good idea, and my sister offered to bring cookies to the first "
+    "meeting.\n\n"
+    "On the way home the streets were quiet and the air smelled of rain. I thought about how much had changed in just "
+    "one week. The garden was planned, the seeds were bought, and my brother had a new home. Sometimes the small steps "
+    "of ordinary days add up to something that feels important.");
+
+QStringList words(const QString& text)
+{
+    QString letters = text.toLower();
+    for (QChar& c : letters) {
+        if (!c.isLetter() && c != QLatin1Char('\''))
+            c = QLatin1Char(' ');
+    }
+    return letters.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// 1 - word error rate: the share of the script's words the text gets right,
+// after the fewest substitutions, deletions and insertions.
+double wordAccuracy(const QString& script, const QString& text)
+{
+    const QStringList ref = words(script), hyp = words(text);
+    std::vector<int> row(size_t(hyp.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= ref.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= hyp.size(); ++j) {
+            const int substitution = diagonal + (ref[i - 1] == hyp[j - 1] ? 0 : 1);
+            diagonal = row[size_t(j)];
+            row[size_t(j)] = std::min({row[size_t(j)] + 1, row[size_t(j - 1)] + 1, substitution});
+        }
+    }
+    return 1.0 - double(row.back()) / double(std::max<qsizetype>(1, ref.size()));
+}
+
+// Fn held for minutes of talk, handed to the decoder faster than it is
+// spoken: six paragraphs twice (about four minutes), read with the voice's own
+// sentence pauses (arg 1) or as one run without punctuation, where the voice
+// hardly pauses (arg 0). Once the decoder has caught up, the release: the
+// time from it to the final result (target: under 1 s), and the final text's
+// word accuracy against the script.
+void BM_DictationLongHoldStopToFinal(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    QString script = kParagraphs + QStringLiteral("\n\n") + kParagraphs;
+    if (state.range(0) == 0)
+        script = words(script).join(QLatin1Char(' '));
+    const auto clip = testenv::speak(script);
+    if (!clip) {
+        state.SkipWithError("espeak-ng could not speak the script");
+        return;
+    }
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    const auto recognizer = platform::PocketsphinxRecognizer::open(platform::PocketsphinxRecognizer::defaultModelFolder(), scheduler);
+    const auto buffers = testenv::tapBuffers(*clip, 2);
+    for (auto _ : state) {
+        auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+        request->shouldReportPartialResults = true;
+        bool done = false;
+        QString text;
+        const auto task = recognizer->recognitionTask(request, [&](const auto& result, const auto& error) {
+            if (error || (result && result->isFinal)) {
+                done = true;
+                if (result)
+                    text = result->formattedString;
+            }
+        });
+        for (const auto& buffer : buffers)
+            request->append(buffer);
+        (void)QTest::qWaitFor([&] { return !request->hasWork(); }, 1200000);
+        QTest::qWait(200); // the last slice taken
+        QElapsedTimer clock;
+        clock.start();
+        request->endAudio();
+        (void)QTest::qWaitFor([&] { return done; }, 1200000);
+        state.counters["stop_to_final_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["audio_s"] = clip->seconds();
+        state.counters["word_accuracy"] = wordAccuracy(script, text);
+    }
+}
+BENCHMARK(BM_DictationLongHoldStopToFinal)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Fn held for ten minutes of talk with pauses: the decoder's cost per second
 // of audio in the first and the last minute (a decoder that slows down as the

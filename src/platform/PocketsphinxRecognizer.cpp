@@ -4,11 +4,14 @@
 #include "platform/Scheduler.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -59,6 +62,234 @@ QString hypothesis(ps_decoder_t* ps)
     const char* text = ps_get_hyp(ps, &score);
     return text ? QString::fromUtf8(text).simplified() : QString();
 }
+
+// The decoder's pass at the end of an utterance costs more than the
+// utterance's length (a three-minute one takes seconds), so a long hold is
+// decoded as a row of utterances on the same decoder, which keeps its
+// running cepstral mean and noise level across them. One ends where the
+// decoder's own voice detection has heard the speaker stop, once it is long
+// enough to be worth it; talk without such a pause is cut at the last
+// silence or word boundary the decoder itself aligned. The text is that of
+// the finished utterances in order and the current one's.
+class SegmentedUtterance {
+public:
+    explicit SegmentedUtterance(ps_decoder_t* ps) : ps_(ps) { }
+    SegmentedUtterance(const SegmentedUtterance&) = delete;
+    SegmentedUtterance& operator=(const SegmentedUtterance&) = delete;
+    ~SegmentedUtterance() { abandon(); }
+
+    bool start()
+    {
+        open_ = ps_start_utt(ps_) >= 0;
+        return open_;
+    }
+
+    bool process(const int16_t* samples, size_t count)
+    {
+        // Frame by frame, so that a pause is cut right where the decoder
+        // heard it and no speech that follows it is in the same call.
+        for (size_t at = 0; at < count; at += kFrameSamples) {
+            const size_t length = std::min(kFrameSamples, count - at);
+            if (!processFrame(samples + at, length))
+                return false;
+        }
+        return true;
+    }
+
+    QString text() const { return joined(hypothesis(ps_)); }
+
+    // Ends the dictation: the finished utterances and the last one's final hypothesis.
+    QString finish()
+    {
+        ps_end_utt(ps_);
+        open_ = false;
+        return joined(hypothesis(ps_));
+    }
+
+    void abandon()
+    {
+        if (open_)
+            ps_end_utt(ps_);
+        open_ = false;
+    }
+
+private:
+    static constexpr size_t kFrameSamples = 160;
+    static constexpr int kFramesPerSecond = 100;
+    // Shorter utterances are not cut: the pass at their end is quick.
+    static constexpr int kPauseCutFrames = 10 * kFramesPerSecond;
+    // Talk without a pause is cut after this much, at a word boundary at
+    // least kTailFrames back, whose audio is decoded again in the next one.
+    static constexpr int kWordCutFrames = 25 * kFramesPerSecond;
+    static constexpr int kTailFrames = kFramesPerSecond;
+    static constexpr int kSearchFrames = 5 * kFramesPerSecond;
+
+    QString joined(const QString& current) const
+    {
+        QStringList parts = committed_;
+        if (!current.isEmpty())
+            parts << current;
+        return parts.join(QLatin1Char(' '));
+    }
+
+    void commit(const QString& text)
+    {
+        if (!text.isEmpty())
+            committed_ << text;
+    }
+
+    bool processFrame(const int16_t* samples, size_t length)
+    {
+        if (ps_process_raw(ps_, samples, length, FALSE, FALSE) < 0)
+            return false;
+        consumed_ += length;
+        if (ps_get_in_speech(ps_)) {
+            heardSpeech_ = true;
+            speech_.insert(speech_.end(), samples, samples + length);
+        } else {
+            speech_.clear();
+        }
+        const int frames = ps_get_n_frames(ps_);
+        if (heardSpeech_ && speech_.empty() && frames >= kPauseCutFrames) {
+            log(QStringLiteral("SpeechRecognizer: Utterance ended at a pause, %1 s into the dictation").arg(seconds(consumed_)));
+            ps_end_utt(ps_);
+            open_ = false;
+            commit(hypothesis(ps_));
+            return restart();
+        }
+        if (!speech_.empty() && frames >= kWordCutFrames)
+            return cutAtWordBoundary();
+        return true;
+    }
+
+    bool restart()
+    {
+        heardSpeech_ = false;
+        speech_.clear();
+        return start();
+    }
+
+    struct Word {
+        QString text;
+        int startFrame = 0;
+        int endFrame = 0;
+        bool filler = false;
+    };
+
+    // The aligned words of the ended utterance, in frames from its start.
+    std::vector<Word> alignedWords()
+    {
+        std::vector<Word> words;
+        int last = 0;
+        for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
+            Word word;
+            ps_seg_frames(seg, &word.startFrame, &word.endFrame);
+            const QString text = QString::fromUtf8(ps_seg_word(seg));
+            // Fillers are "<sil>", "<s>", "[NOISE]" and the like; other
+            // pronunciations of a word end in "(2)".
+            word.filler = text.startsWith(QLatin1Char('<')) || text.startsWith(QLatin1Char('['));
+            word.text = text.section(QLatin1Char('('), 0, 0);
+            last = std::max(last, word.endFrame);
+            words.push_back(word);
+        }
+        // Frames count from the start of the decoder's stream; the utterance's
+        // last frame is its last aligned one.
+        const int offset = last + 1 - ps_get_n_frames(ps_);
+        for (Word& word : words) {
+            word.startFrame -= offset;
+            word.endFrame -= offset;
+        }
+        return words;
+    }
+
+    bool cutAtWordBoundary()
+    {
+        const size_t consumed = consumed_;
+        ps_end_utt(ps_);
+        open_ = false;
+        const int frames = ps_get_n_frames(ps_);
+        const std::vector<Word> words = alignedWords();
+        // While the decoder hears speech it drops no frame, so the frames of
+        // the current stretch of speech map back onto its samples from the end.
+        const auto sampleAt = [&](int frame) {
+            const auto back = size_t(std::max(0, frames - frame)) * kFrameSamples;
+            return speech_.size() - std::min(speech_.size(), back);
+        };
+        const int speechFrames = int(speech_.size() / kFrameSamples);
+        const int latest = frames - kTailFrames;
+        const int earliest = std::max(frames - speechFrames + kFramesPerSecond / 2, latest - kSearchFrames);
+        // The last silence the decoder aligned there, else the last boundary
+        // between two words; the words before it are kept.
+        int keepBefore = -1, from = 0, to = 0;
+        for (const Word& word : words) {
+            if (word.filler && word.startFrame >= earliest && word.endFrame <= latest) {
+                keepBefore = word.startFrame;
+                from = word.startFrame;
+                to = word.endFrame + 1;
+            }
+        }
+        if (keepBefore < 0) {
+            for (size_t i = 0; i + 1 < words.size(); ++i) {
+                const int boundary = words[i].endFrame + 1;
+                if (!words[i].filler && boundary >= earliest && boundary <= latest) {
+                    keepBefore = boundary;
+                    from = boundary - 3;
+                    to = boundary + 3;
+                }
+            }
+        }
+        QStringList kept;
+        for (const Word& word : words) {
+            if (!word.filler && (keepBefore < 0 || word.endFrame < keepBefore))
+                kept << word.text;
+        }
+        commit(kept.join(QLatin1Char(' ')));
+        std::vector<int16_t> tail;
+        if (keepBefore >= 0) {
+            // An aligned silence may take in the fading end of the word before
+            // it: the cut goes where the audio is quietest.
+            const size_t cut = quietest(sampleAt(from), sampleAt(to));
+            tail.assign(speech_.begin() + std::ptrdiff_t(cut), speech_.end());
+        }
+        log(QStringLiteral("SpeechRecognizer: Utterance ended at a word boundary, %1 s into the dictation")
+                .arg(seconds(consumed - tail.size())));
+        if (!restart())
+            return false;
+        // The words after the cut are heard again from their start.
+        consumed_ -= tail.size();
+        return process(tail.data(), tail.size());
+    }
+
+    // The middle of the quietest frame of speech_ between from and to.
+    size_t quietest(size_t from, size_t to) const
+    {
+        const size_t step = kFrameSamples / 4;
+        size_t best = (from + to) / 2;
+        double bestEnergy = -1;
+        for (size_t at = from; at + kFrameSamples <= to; at += step) {
+            double energy = 0;
+            for (size_t i = at; i < at + kFrameSamples; ++i)
+                energy += double(speech_[i]) * double(speech_[i]);
+            if (bestEnergy < 0 || energy < bestEnergy) {
+                bestEnergy = energy;
+                best = at + kFrameSamples / 2;
+            }
+        }
+        return best;
+    }
+
+    static QString seconds(size_t samples) { return QString::number(double(samples) / 16000, 'f', 2); }
+
+    ps_decoder_t* ps_;
+    bool open_ = false;
+    QStringList committed_;
+    // Whether this utterance has heard speech, and the samples of the
+    // speech the decoder hears now (empty outside speech).
+    bool heardSpeech_ = false;
+    std::vector<int16_t> speech_;
+    // Samples of the dictation decoded so far.
+    size_t consumed_ = 0;
+};
 } // namespace
 
 class PocketsphinxRecognizer::Task : public SpeechRecognitionTask, public std::enable_shared_from_this<Task> {
@@ -173,13 +404,8 @@ void PocketsphinxRecognizer::run()
     if (!decoder)
         log(QStringLiteral("SpeechRecognizer: The en-US model in ") + modelFolder_ + QStringLiteral(" could not be loaded"));
     std::shared_ptr<Task> active;
-    bool inUtterance = false;
+    std::unique_ptr<SegmentedUtterance> utterance;
     QString lastPartial;
-    auto endUtterance = [&] {
-        if (inUtterance)
-            ps_end_utt(decoder->ps);
-        inUtterance = false;
-    };
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -189,14 +415,14 @@ void PocketsphinxRecognizer::run()
             if (quit_)
                 break;
             if (current_ != active) {
-                endUtterance();
+                utterance.reset();
                 active = current_;
                 lastPartial.clear();
             }
             if (!active)
                 continue;
             if (active->cancelled) {
-                endUtterance();
+                utterance.reset();
                 if (current_ == active)
                     current_ = nullptr;
                 active = nullptr;
@@ -204,6 +430,7 @@ void PocketsphinxRecognizer::run()
             }
         }
         auto finish = [&] {
+            utterance.reset();
             std::lock_guard lock(mutex_);
             if (current_ == active)
                 current_ = nullptr;
@@ -216,23 +443,22 @@ void PocketsphinxRecognizer::run()
             continue;
         }
         const auto taken = active->request->take(kSliceSamples);
-        if (!inUtterance) {
-            if (ps_start_utt(decoder->ps) < 0) {
+        if (!utterance) {
+            utterance = std::make_unique<SegmentedUtterance>(decoder->ps);
+            if (!utterance->start()) {
                 active->post(std::nullopt, QStringLiteral("The decoder could not start an utterance"));
                 finish();
                 continue;
             }
-            inUtterance = true;
         }
         if (!taken.samples.empty()) {
-            if (ps_process_raw(decoder->ps, taken.samples.data(), taken.samples.size(), FALSE, FALSE) < 0) {
-                endUtterance();
+            if (!utterance->process(taken.samples.data(), taken.samples.size())) {
                 active->post(std::nullopt, QStringLiteral("The decoder failed on the audio"));
                 finish();
                 continue;
             }
             if (active->request->shouldReportPartialResults && !taken.ended) {
-                const QString partial = hypothesis(decoder->ps);
+                const QString partial = utterance->text();
                 if (partial != lastPartial && !partial.isEmpty()) {
                     lastPartial = partial;
                     active->post(SpeechRecognitionResult{partial, false}, std::nullopt);
@@ -240,13 +466,11 @@ void PocketsphinxRecognizer::run()
             }
         }
         if (taken.ended) {
-            ps_end_utt(decoder->ps);
-            inUtterance = false;
-            active->post(SpeechRecognitionResult{hypothesis(decoder->ps), true}, std::nullopt);
+            active->post(SpeechRecognitionResult{utterance->finish(), true}, std::nullopt);
             finish();
         }
     }
-    endUtterance();
+    utterance.reset();
 }
 
 std::shared_ptr<SpeechRecognizer> PocketsphinxRecognizers::recognizer(const QString& localeIdentifier)

@@ -13,10 +13,12 @@ namespace platform {
 class Scheduler;
 
 // US English recognition with pocketsphinx and its en-US model. The decoder
-// is loaded and run on a thread of its own; one utterance at a time, the
-// newest task's. Partial results follow the decoder's running hypothesis;
-// the end of a request's audio ends the utterance and its final hypothesis
-// is the final result.
+// is loaded and run on a thread of its own, for one task at a time, the
+// newest. Partial results follow the decoder's running hypothesis; the end of
+// a request's audio ends the utterance and its final hypothesis is the final
+// result. A long request is decoded as several utterances, cut where the
+// decoder heard a pause, so that the final result comes as soon after the
+// end of the audio as for a short one.
 class PocketsphinxRecognizer : public SpeechRecognizer, public std::enable_shared_from_this<PocketsphinxRecognizer> {
 public:
     // Debian's model folder.

@@ -123,6 +123,104 @@ TEST(PocketsphinxRecognizer, SilenceEndsWithAnEmptyFinalResult)
     EXPECT_TRUE(heard.partials.isEmpty());
 }
 
+// A passage of about forty seconds fed faster than it is spoken: four
+// sentences with a pause after each, then talk without a pause, made of
+// single spoken words one straight after the other. The decoder cuts the
+// first part at its pauses and the rest at a word boundary; no cut lands
+// inside a word, and the text keeps the words from before and after the cuts.
+TEST(PocketsphinxRecognizer, ALongPassageIsCutBetweenWordsAndKeepsItsWords)
+{
+    if (!modelInstalled())
+        GTEST_SKIP() << "the en-US model is not installed (Debian package pocketsphinx-en-us)";
+    const QStringList sentences = {QStringLiteral("hello world, this is a test of dictation"),
+        QStringLiteral("the weather was cold and grey this morning"),
+        QStringLiteral("we walked down to the store to buy some bread"),
+        QStringLiteral("my brother found a new job at the library")};
+    const QString talk = QStringLiteral(
+        "after lunch the rain stopped and the sky began to clear so we walked down to the hardware store to buy seeds "
+        "a new rake and two bags of soil the man behind the counter told us that the spring had come early this year "
+        "he said that most people in the town were already working in their gardens and we thanked him and carried "
+        "everything home before the next shower arrived");
+
+    testenv::AudioClip passage{22050, {}};
+    // Where each word or sentence is voiced, in seconds into the passage.
+    std::vector<std::pair<double, double>> voiced;
+    // A sentence keeps the voice's own silence around it; a word goes in
+    // without any, straight after the one before.
+    const auto appendSpoken = [&](const testenv::AudioClip& clip, bool trim) {
+        size_t first = 0, last = clip.samples.size();
+        const auto loud = [&](size_t i) { return std::abs(clip.samples[i]) > 0.01f; };
+        while (first < last && !loud(first))
+            ++first;
+        while (last > first && !loud(last - 1))
+            --last;
+        const double at = passage.seconds() - (trim ? double(first) / clip.sampleRate : 0.0);
+        voiced.emplace_back(at + double(first) / clip.sampleRate, at + double(last) / clip.sampleRate);
+        passage.samples.insert(passage.samples.end(), clip.samples.begin() + long(trim ? first : 0),
+            clip.samples.begin() + long(trim ? last : clip.samples.size()));
+    };
+    const auto appendSilence = [&](double seconds) {
+        const auto pause = testenv::silence(seconds, passage.sampleRate);
+        passage.samples.insert(passage.samples.end(), pause.samples.begin(), pause.samples.end());
+    };
+    for (const QString& sentence : sentences) {
+        QString why;
+        const auto clip = testenv::speak(sentence, &why);
+        ASSERT_TRUE(clip) << why.toStdString();
+        ASSERT_EQ(clip->sampleRate, passage.sampleRate);
+        appendSpoken(*clip, false);
+        appendSilence(0.8);
+    }
+    for (const QString& word : talk.split(QLatin1Char(' '))) {
+        const auto clip = testenv::speak(word);
+        ASSERT_TRUE(clip);
+        appendSpoken(*clip, true);
+    }
+    appendSilence(0.5);
+    ASSERT_GT(passage.seconds(), 38.0);
+
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    const auto recognizer = PocketsphinxRecognizer::open(PocketsphinxRecognizer::defaultModelFolder(), scheduler);
+    ASSERT_TRUE(recognizer);
+    Heard heard;
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = true;
+    const auto task = recognizer->recognitionTask(request, recordInto(heard));
+    testenv::clearLog();
+    for (const auto& buffer : testenv::tapBuffers(passage, 2))
+        request->append(buffer);
+    request->endAudio();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.final_ || heard.error; }, 300000));
+    EXPECT_FALSE(heard.error) << heard.error.value_or(QString()).toStdString();
+    const QString text = heard.final_.value_or(QString());
+
+    // "SpeechRecognizer: Utterance ended at a pause, 12.34 s into the dictation"
+    QList<double> pauseCuts, wordCuts;
+    for (const QString& line : testenv::logLines()) {
+        const QString seconds = line.section(QLatin1Char(','), 1).section(QLatin1Char(' '), 1, 1);
+        if (line.startsWith(QLatin1String("SpeechRecognizer: Utterance ended at a pause")))
+            pauseCuts << seconds.toDouble();
+        else if (line.startsWith(QLatin1String("SpeechRecognizer: Utterance ended at a word boundary")))
+            wordCuts << seconds.toDouble();
+    }
+    EXPECT_FALSE(pauseCuts.isEmpty()) << "the pauses between the sentences end utterances";
+    EXPECT_FALSE(wordCuts.isEmpty()) << "talk without a pause is cut too";
+    for (const double cut : pauseCuts + wordCuts) {
+        for (const auto& [start, end] : voiced) {
+            // A word's edges may be cut by a frame or two of its quietest sound.
+            EXPECT_FALSE(cut > start + 0.04 && cut < end - 0.04)
+                << "a cut at " << cut << " s lies inside the word or sentence voiced from " << start << " s to " << end << " s";
+        }
+    }
+    // Words the decoder hears in this passage also undivided, from before,
+    // between and after the cuts.
+    for (const char* word : {"hello", "world", "hardware", "working", "shower"})
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word << " missing from: " << text.toStdString();
+    ASSERT_FALSE(heard.partials.isEmpty());
+    EXPECT_TRUE(heard.partials.last().startsWith(text.section(QLatin1Char(' '), 0, 1)))
+        << "the running text keeps the finished utterances: " << heard.partials.last().toStdString();
+}
+
 // Without an audio server the engine reports the failure on its own, and a
 // start followed at once by a stop leaves it stopped and silent.
 TEST(QtAudioInput, StartsAndStopsWithoutWaitingForTheAudioServer)
