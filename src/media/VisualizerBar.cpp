@@ -46,7 +46,7 @@ void VisualizerBar::updateHeight(double now)
     duration_ = uniform(0.1, 0.3);
     start_ = now;
     repeats_ = true;
-    nextStep_ = now + uniform(0.05, 0.2);
+    nextStep_ = now + uniform(shortestDelay, longestDelay);
 }
 
 void VisualizerBar::setIsPlaying(bool isPlaying, double now)
@@ -71,8 +71,13 @@ void VisualizerBar::setIsPlaying(bool isPlaying, double now)
 bool VisualizerBar::advance(double now)
 {
     if (isPlaying_) {
-        if (now >= nextStep_)
+        // A step runs at its own due time, not at the frame that finds it due,
+        // so the bar keeps its rhythm whatever the frame rate. Steps missed by
+        // more than the longest delay (the clock was stopped) are not replayed.
+        if (now - nextStep_ > longestDelay)
             updateHeight(now);
+        while (now >= nextStep_)
+            updateHeight(nextStep_);
         return true;
     }
     return now - start_ < duration_;

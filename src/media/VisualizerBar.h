@@ -18,11 +18,14 @@ public:
 
     // One step of the height loop: a new height, and when the next step is due.
     void updateHeight(double now);
-    // Runs the step due by now, if any; false once the bar stands still.
+    // Runs the steps due by now, each at its due time; false once the bar stands still.
     bool advance(double now);
     double nextStep() const { return nextStep_; }
 
     static constexpr double restHeight = 2.0;
+    // How long a height stands before the next step.
+    static constexpr double shortestDelay = 0.05;
+    static constexpr double longestDelay = 0.2;
     static constexpr double width = 2.0;
 
 private:

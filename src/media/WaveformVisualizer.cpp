@@ -4,6 +4,8 @@
 #include "ui/Animator.h"
 #include "ui/Blit.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -137,9 +139,30 @@ void WaveformVisualizer::frame()
         drawn_[i] = h;
     }
     if (!dirty.isEmpty())
-        update(dirty.adjusted(-1, -1, 1, 1));
+        repaintNow(dirty.adjusted(-1, -1, 1, 1));
     if (!moving)
         updateClock();
+}
+
+void WaveformVisualizer::repaintNow(const QRectF& rect)
+{
+    // An update would wake the event loop twice more per frame (once for the
+    // scene, once for the window) before anything is drawn; the frame is
+    // drawn here instead. What caches an ancestor's drawing needs the update.
+    for (const QGraphicsItem* item = this; item; item = item->parentItem()) {
+        if (item->graphicsEffect() || item->cacheMode() != NoCache) {
+            update(rect);
+            return;
+        }
+    }
+    if (!scene())
+        return;
+    const QRectF inScene = mapRectToScene(rect);
+    for (QGraphicsView* view : scene()->views()) {
+        // The view's own allowance for antialiasing around a changed rectangle.
+        const QRect pixels = view->mapFromScene(inScene).boundingRect().adjusted(-2, -2, 2, 2);
+        view->viewport()->repaint(pixels);
+    }
 }
 
 namespace {
@@ -187,7 +210,7 @@ void WaveformVisualizer::paint(QPainter* painter, const QStyleOptionGraphicsItem
         }
         return;
     }
-    // Sixty frames a second of a hundred-odd capsules: each is rasterized
+    // Thirty frames a second of a hundred-odd capsules: each is rasterized
     // straight into one strip of device pixels, which is drawn in one go.
     double tallest = 0;
     for (double h : drawn_)

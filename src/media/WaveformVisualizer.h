@@ -32,7 +32,9 @@ public:
     // The frame clock runs.
     bool isTicking() const { return clock_.has_value(); }
 
-    static constexpr double frameInterval = 1.0 / 60.0;
+    // The bars only decorate: half the usual frame rate halves what playing
+    // costs, and the swings are still sampled at each frame's own time.
+    static constexpr double frameInterval = 1.0 / 30.0;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -45,6 +47,8 @@ protected:
 private:
     static double now();
     void frame();
+    // Draws the rectangle in every view showing the row, now.
+    void repaintNow(const QRectF& rect);
     // Starts the clock when something is to move on screen, stops it when not.
     void updateClock();
 

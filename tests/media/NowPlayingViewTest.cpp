@@ -20,6 +20,7 @@
 #include <QGraphicsView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionGraphicsItem>
 #include <QTest>
 
@@ -265,6 +266,51 @@ TEST(WaveformVisualizerTest, OneBarEveryThreePoints)
     EXPECT_EQ(row.bars().size(), 50u);
 }
 
+// The frame clock samples the bars; it does not set their rhythm. Frames of
+// any rate and a clock that stopped a while: each step comes 0.05 to 0.2
+// seconds after the one before, and none is left overdue.
+TEST(WaveformVisualizerTest, BarsKeepTheirRhythmWhateverTheFrames)
+{
+    struct Case {
+        const char* name;
+        double frame;
+        double pause; // the clock stops this long halfway
+    };
+    const Case cases[] = {{"60 frames a second", 1.0 / 60, 0}, {"30 frames a second", 1.0 / 30, 0},
+        {"frames nearly the shortest delay apart", 0.045, 0}, {"a stopped clock", 1.0 / 30, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VisualizerBar bar(true, 0);
+        std::vector<double> steps{0, bar.nextStep()};
+        double t = 0;
+        while (t < 20 + c.pause) {
+            t += c.frame;
+            if (c.pause > 0 && t >= 10 && t < 10 + c.frame)
+                t += c.pause;
+            ASSERT_TRUE(bar.advance(t));
+            EXPECT_GT(bar.nextStep(), t) << "no step left due at " << t;
+            if (bar.nextStep() != steps.back())
+                steps.push_back(bar.nextStep());
+            EXPECT_GE(bar.height(), 4);
+            EXPECT_LE(bar.height(), 60);
+        }
+        int late = 0;
+        for (size_t i = 1; i + 1 < steps.size(); ++i) {
+            const double gap = steps[i + 1] - steps[i];
+            // Frames that find a step overdue by more than the longest delay start afresh.
+            if (gap > VisualizerBar::longestDelay + 1e-9 && c.pause > 0) {
+                ++late;
+                continue;
+            }
+            EXPECT_GE(gap, VisualizerBar::shortestDelay - 1e-9) << i;
+            EXPECT_LE(gap, VisualizerBar::longestDelay + 1e-9) << i;
+        }
+        EXPECT_LE(late, 1) << "a stopped clock's missed steps are not replayed one by one";
+        // Five to twenty steps a second, at any frame rate.
+        EXPECT_GE(static_cast<double>(steps.size()), 5 * 20 - 5);
+    }
+}
+
 // A shown row of 100 bars in virtual time.
 class ShownVisualizer : public ::testing::Test {
 protected:
@@ -343,6 +389,8 @@ TEST_F(ShownVisualizer, FramesRepaintOnlyTheStripTheBarsStandInAndDrawEachBar)
         }
     } painted;
     // The view's first paints show it all; the frames after them count.
+    // On black, where the bars show.
+    stage.view.setBackgroundBrush(Qt::black);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
     row->setIsPlaying(true);
     for (int frame = 0; frame < 3; ++frame) {
@@ -351,12 +399,24 @@ TEST_F(ShownVisualizer, FramesRepaintOnlyTheStripTheBarsStandInAndDrawEachBar)
     }
     stage.view.viewport()->installEventFilter(&painted);
     for (int frame = 0; frame < 30; ++frame) {
+        const int before = painted.paints;
         clock.advance(WaveformVisualizer::frameInterval);
+        EXPECT_EQ(painted.paints, before + 1) << "each frame is drawn on the clock's own turn of the event loop, once";
         QApplication::processEvents();
     }
     ASSERT_GT(painted.paints, 5);
     EXPECT_GE(painted.region.boundingRect().top(), 200 - 60 - 4) << "the tallest bar is 60 points, and a few for antialiasing";
     EXPECT_LE(painted.region.boundingRect().bottom(), 200);
+
+    // What the window shows after all those strips is what drawing it whole shows now.
+    const QImage shown = stage.view.screen()->grabWindow(stage.view.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage whole = stage.view.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), whole.size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            differing += shown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 
     // Each bar is drawn at its height: white at 15 % (less in the faded thirds) up to its top.
     QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
