@@ -294,13 +294,21 @@ void BoxView::filesChanged()
 void BoxView::layoutContent(const QRectF& rect)
 {
     if (section_) {
-        // The header and the list keep the height the panel's size rule
-        // gives them; the section has what the panel adds below that, and
-        // never less than its collapsed height.
-        const qreal above = panel::PanelSizeRule::boxHeight(static_cast<int>(boxManager_.droppedFiles().size()));
+        // The header and the list keep the height the panel gives them; the
+        // section has what the panel adds below that, so while the panel
+        // springs to a new height only the section moves.
+        const qreal above = listHeight_.value_or(panel::PanelSizeRule::boxHeight(static_cast<int>(boxManager_.droppedFiles().size())));
         section_->setRoom(rect.height() - above - panel::PanelSizeRule::dividerHeight);
     }
     ui::View::layoutContent(rect);
+}
+
+void BoxView::setListHeight(qreal height)
+{
+    if (listHeight_ == height)
+        return;
+    listHeight_ = height;
+    setNeedsLayout();
 }
 
 

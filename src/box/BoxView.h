@@ -92,6 +92,11 @@ public:
     // The box panel on screen, if any (it takes the Paste command when no text field does).
     static BoxView* shownPanel();
 
+    // The height the panel gives the header and the list, above the
+    // clipboard's divider, as it will be once the panel has moved there;
+    // without it, the size rule's height for the box's entries.
+    void setListHeight(qreal height);
+
     // How far the panel's pointed bottom reaches below its sides.
     static constexpr qreal outlineDip = 30;
     // How far above the panel's bottom the clipboard text ends: clear of the
@@ -140,6 +145,7 @@ private:
     QString tempClipboardText_;
     // Which groups are open, by identity; kept while the panel lives.
     QHash<QString, bool> expandedGroups_;
+    std::optional<qreal> listHeight_;
 
     ui::ZStack* content_ = nullptr;
     ui::View* header_ = nullptr;

@@ -14,12 +14,11 @@
 #include <QPointer>
 
 ClipboardSection::ClipboardSection(BoxManager& boxManager, std::function<void()> onOpenEditor, QGraphicsItem* parent)
-    : ui::View(parent), boxManager_(boxManager), onOpenEditor_(std::move(onOpenEditor)), height_(collapsedHeight)
+    : ui::View(parent), boxManager_(boxManager), onOpenEditor_(std::move(onOpenEditor))
 {
     setObjectName(QStringLiteral("ClipboardSection"));
     setFlexible(true, false);
     setFrame(std::nullopt, collapsedHeight);
-    height_.setListener([this](double h) { setFrame(std::nullopt, std::min<qreal>(h, room_)); });
 
     // The whole section takes the double click, over a black fill.
     area_ = new ui::TapArea;
@@ -95,11 +94,11 @@ void ClipboardSection::layoutContent(const QRectF& rect)
 
 void ClipboardSection::setRoom(qreal room)
 {
-    room = std::max<qreal>(collapsedHeight, room);
-    if (room == room_)
-        return;
-    room_ = room;
-    setFrame(std::nullopt, std::min<qreal>(height_.value(), room_));
+    // Exactly the room, not a spring of its own: the list above never moves
+    // while the panel grows or shrinks a moment after the section asked.
+    room = std::max<qreal>(0, room);
+    if (frameHeight() != room)
+        setFrame(std::nullopt, room);
 }
 
 void ClipboardSection::hover(bool entered)
@@ -120,7 +119,6 @@ void ClipboardSection::setExpanded(bool expanded)
 {
     const bool changed = expanded != isExpanded_;
     isExpanded_ = expanded;
-    height_.set(expanded ? expandedHeight : collapsedHeight, spring());
     if (changed && onExpandedChanged_) {
         const auto handler = onExpandedChanged_;
         handler(expanded);

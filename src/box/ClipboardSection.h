@@ -2,7 +2,6 @@
 
 #include "panel/PanelSizeRule.h"
 #include "platform/Scheduler.h"
-#include "ui/AnimatedValue.h"
 #include "ui/Animation.h"
 #include "ui/View.h"
 
@@ -16,9 +15,10 @@ class Text;
 } // namespace ui
 
 // The lower part of the box panel: the text last copied, a button that files
-// it into the box as a note, a height that grows from 150 to 350 points once
-// the pointer has rested on it for 2 seconds, and a double click that opens
-// the editor.
+// it into the box as a note, and a double click that opens the editor. Once
+// the pointer has rested on it for 2 seconds it asks to grow from 150 to 350
+// points; the panel grows by that much, and the section fills the room the
+// panel leaves it below the list.
 class ClipboardSection : public ui::View {
     Q_OBJECT
 public:
@@ -34,12 +34,11 @@ public:
     bool isExpanded() const { return isExpanded_; }
     // The spring the section grows and shrinks with.
     static ui::Animation spring() { return ui::Animation::spring(0.4, 0.7); }
-    // Told each time the section starts to grow or shrink.
+    // Told each time the section asks to grow or shrink.
     void setOnExpandedChanged(std::function<void(bool)> handler) { onExpandedChanged_ = std::move(handler); }
     // Keeps the text this far above the section's bottom edge.
     void setBottomInset(qreal inset);
-    // The most height the panel has for the section; the grown section fills
-    // that much rather than push the panel's top out of sight.
+    // The height the panel leaves for the section.
     void setRoom(qreal room);
     void hover(bool entered);
     // The save-to-box button: files the text unless it is empty or the placeholder.
@@ -57,9 +56,7 @@ private:
     std::function<void()> onOpenEditor_;
     std::function<void(bool)> onExpandedChanged_;
     bool isExpanded_ = false;
-    qreal room_ = expandedHeight;
     platform::TimerHandle hoverTimer_;
-    ui::AnimatedValue height_;
     ui::TapArea* area_ = nullptr;
     ui::View* column_ = nullptr;
     ui::ScrollView* scroll_ = nullptr;

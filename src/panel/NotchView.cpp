@@ -347,6 +347,7 @@ NotchView::Derived NotchView::derive() const
     in.mediaRowVisible = d.mediaRowVisible;
     in.activeCount = activeCount;
     d.size = panel::PanelSizeRule::size(in);
+    d.boxListHeight = panel::PanelSizeRule::boxListHeight(in);
 
     d.cornerRadius = d.panelExpanded ? 20 : 15;
     d.frameMargin = d.panelExpanded ? 5 : 10;

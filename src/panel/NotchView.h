@@ -109,6 +109,8 @@ public:
         double resultsHeight = 0;
         bool mediaRowVisible = false;
         panel::PanelSize size;
+        // The box tab's part above the clipboard's divider.
+        double boxListHeight = 0;
         double cornerRadius = 15;
         double frameMargin = 10;
         double earAllowance = 80;

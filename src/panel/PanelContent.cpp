@@ -162,6 +162,7 @@ ui::View* PanelContent::makeTab(Tab tab)
             if (r.showBox() && tabView_ && tabView_->isAncestorOf(box))
                 r.boxClipboardExpanded.set(expanded, ClipboardSection::spring());
         });
+        box_ = box;
         view = framed(box, true);
         break;
     }
@@ -285,6 +286,9 @@ void PanelContent::update(bool panelExpanded, bool hudVisible, const Animation& 
             Transition::insert(tabView_, Transition::moveTopWithOpacity(), animation);
         }
     }
+    // The box panel lays its list out for where the panel is going.
+    if (tab_ == Tab::box && box_)
+        box_->setListHeight(root_.derive().boxListHeight);
     refreshHome();
     buttons_->setShown(root_.isTopButtonBarVisible(), animation);
 }

@@ -10,6 +10,7 @@
 class NotchView;
 class MiniTimerRow;
 class MirrorPane;
+class BoxView;
 class NotchSearchLayout;
 class StatusDots;
 class DictationOverlay;
@@ -69,6 +70,7 @@ private:
     ui::View* tabView_ = nullptr;
     QPointer<NotchSearchLayout> home_;
     QPointer<MirrorPane> mirrorPane_;
+    QPointer<BoxView> box_;
     QPointer<platform::UndoManager> undoManager_;
     bool expanded_ = false;
 };

@@ -18,6 +18,26 @@ double PanelSizeRule::boxHeight(int files)
     return std::min(350.0, b + std::max(0, files - 2) * 40.0);
 }
 
+double PanelSizeRule::boxTabHeight(const Inputs& in)
+{
+    const double h = boxHeight(in.droppedFilesCount);
+    if (!in.clipboardShown)
+        return h;
+    // The clipboard section comes below what the list is given, so neither
+    // squeezes the other; a short screen takes the height from the section.
+    const double section = in.clipboardExpanded ? clipboardExpandedHeight : clipboardHeight;
+    return std::max(h, std::min(h + dividerHeight + section, in.boxRoom));
+}
+
+double PanelSizeRule::boxListHeight(const Inputs& in)
+{
+    const double h = boxHeight(in.droppedFilesCount);
+    if (!in.clipboardShown)
+        return h;
+    // The section keeps at least its collapsed height, even on a short screen.
+    return std::max(0.0, std::min(h, boxTabHeight(in) - dividerHeight - clipboardHeight));
+}
+
 PanelSize PanelSizeRule::size(const Inputs& in)
 {
     const double c = in.collapsedWidth;
@@ -30,11 +50,7 @@ PanelSize PanelSizeRule::size(const Inputs& in)
     if (in.showBox && in.isEditingClipboard)
         return {450, 290, 320};
     if (in.showBox) {
-        double h = boxHeight(in.droppedFilesCount);
-        // The clipboard section comes below what the list is given, so
-        // neither squeezes the other; a short screen takes it from the section.
-        if (in.clipboardShown)
-            h = std::max(h, std::min(h + dividerHeight + (in.clipboardExpanded ? clipboardExpandedHeight : clipboardHeight), in.boxRoom));
+        const double h = boxTabHeight(in);
         return {350, h - 30, h};
     }
     if (in.showSettings)

@@ -47,6 +47,10 @@ struct PanelSizeRule {
     static PanelSize size(const Inputs& in);
     // The box tab's height for its header and its list of so many entries.
     static double boxHeight(int files);
+    // The box tab's centre height, with the clipboard section when shown.
+    static double boxTabHeight(const Inputs& in);
+    // Of that, the part above the clipboard's divider.
+    static double boxListHeight(const Inputs& in);
     // The clipboard section's heights, collapsed and grown, and the divider over it.
     static constexpr double clipboardHeight = 150;
     static constexpr double clipboardExpandedHeight = 350;

@@ -11,6 +11,7 @@
 #include "panel/NotchView.h"
 #include "panel/PanelSizeRule.h"
 #include "settings/SettingsManager.h"
+#include "ui/Animator.h"
 #include "ui/ScrollView.h"
 #include "ui/Text.h"
 
@@ -179,4 +180,31 @@ TEST_F(BoxTabLayout, ThePanelGrowsWithTheClipboardAndAShortScreenTakesItFromTheS
     settle();
     EXPECT_EQ(panel->body->derived().size, (panel::PanelSize{450, 290, 320}));
     EXPECT_TRUE(box()->editorOverlay());
+}
+
+
+TEST_F(BoxTabLayout, WhileThePanelSpringsOnlyTheSectionMoves)
+{
+    fill(4);
+    ui::Animator::setEnabled(true);
+    ClipboardSection* section = box()->clipboardSection();
+    auto* divider = testenv::findItem<ui::View>(box(), QStringLiteral("clipboardDivider"));
+    for (const bool grow : {true, false}) {
+        section->hover(grow);
+        testenv::scheduler().advance(grow ? 2.0 : 0.0);
+        qreal lowest = 1e9;
+        qreal highest = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            testenv::scheduler().advance(1.0 / 60);
+            const qreal bottom = panel->body->outline().boundingRect().bottom();
+            lowest = std::min(lowest, bottom);
+            highest = std::max(highest, bottom);
+            EXPECT_EQ(sceneRect(divider).top(), 260) << (grow ? "growing, " : "shrinking, ") << frame;
+            EXPECT_NEAR(sceneRect(section).bottom(), bottom, 0.5) << (grow ? "growing, " : "shrinking, ") << frame;
+        }
+        // The spring overshoots on the way out and on the way back.
+        EXPECT_GT(highest, grow ? 611 : 411);
+        EXPECT_LT(lowest, grow ? 611 : 411);
+    }
+    ui::Animator::setEnabled(false);
 }

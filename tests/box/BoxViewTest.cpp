@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QGraphicsBlurEffect>
 #include <QMenu>
+#include <QSignalSpy>
 
 using Phase = ui::ScrollEvent::Phase;
 
@@ -80,20 +81,20 @@ TEST_F(BoxPanel, AnEmptyBoxShowsHeldFilesAndTheFirstFileBringsItsRowAndClearAll)
 
 TEST_F(BoxPanel, TheClipboardSectionFollowsItsSettingAndTheListTakesTheFreedRoom)
 {
-    show();
+    show(QSizeF(350, 291));
     ASSERT_TRUE(view->clipboardSection());
     EXPECT_TRUE(find<ui::View>("clipboardDivider"));
     EXPECT_EQ(view->clipboardSection()->size().height(), ClipboardSection::collapsedHeight);
     const qreal withSection = view->itemList()->size().height();
 
-    EXPECT_NEAR(view->clipboardSection()->mapRectToItem(view, view->clipboardSection()->rect()).bottom(), 320, 0.5)
+    EXPECT_NEAR(view->clipboardSection()->mapRectToItem(view, view->clipboardSection()->rect()).bottom(), 291, 0.5)
         << "the clipboard's dark band fills the panel's pointed bottom";
 
     settings->setEnableClipboardBox(false);
     EXPECT_FALSE(view->clipboardSection());
     EXPECT_FALSE(find<ui::View>("clipboardDivider"));
     EXPECT_GT(view->itemList()->size().height(), withSection);
-    EXPECT_NEAR(view->itemList()->mapRectToItem(view, view->itemList()->rect()).bottom(), 320 - BoxView::outlineDip, 0.5)
+    EXPECT_NEAR(view->itemList()->mapRectToItem(view, view->itemList()->rect()).bottom(), 291 - BoxView::outlineDip, 0.5)
         << "without it, rows end where the panel's sides do";
 
     settings->setEnableClipboardBox(true);
@@ -312,8 +313,10 @@ TEST_F(BoxPanel, TheSendWindowFrameIsCentredAQuarterDown)
 
 TEST_F(BoxPanel, TheClipboardGrowsAfterTwoSecondsOfRestAndTheEditorPutsItsTextBack)
 {
-    show(QSizeF(350, 520));
+    // An empty box with the section: the panel's 140 points, the divider and 150.
+    show(QSizeF(350, 291));
     ClipboardSection* section = view->clipboardSection();
+    QSignalSpy asks(view, &BoxView::clipboardExpandedChanged);
     EXPECT_EQ(section->shownText(), BoxManager::kWaitingForCopy);
     section->saveToBox();
     clock().runPending();
@@ -325,25 +328,32 @@ TEST_F(BoxPanel, TheClipboardGrowsAfterTwoSecondsOfRestAndTheEditorPutsItsTextBa
     section->hover(true);
     clock().advance(1.9);
     EXPECT_FALSE(section->isExpanded()) << "each entry waits two full seconds";
+    EXPECT_TRUE(asks.isEmpty());
     clock().advance(0.1);
     EXPECT_TRUE(section->isExpanded());
+    ASSERT_EQ(asks.size(), 1);
+    EXPECT_TRUE(asks.takeFirst().at(0).toBool()) << "the panel is asked to grow";
+    // The panel grows by 200 points; the section fills them, the list stays.
+    const QRectF list = view->itemList()->mapRectToItem(view, view->itemList()->rect());
+    view->setGeometry(QRectF(0, 0, 350, 491));
     EXPECT_EQ(section->size().height(), ClipboardSection::expandedHeight);
+    EXPECT_EQ(view->itemList()->mapRectToItem(view, view->itemList()->rect()), list);
     section->hover(false);
+    ASSERT_EQ(asks.size(), 1);
+    EXPECT_FALSE(asks.takeFirst().at(0).toBool());
+    view->setGeometry(QRectF(0, 0, 350, 291));
     EXPECT_EQ(section->size().height(), ClipboardSection::collapsedHeight);
 
-    // In a panel too short for it, the grown section fills the room below the
-    // header, which stays in sight, and the send tile is not drawn over it.
+    // In a panel given more than that (the editor's size), the section fills
+    // the room below the list's height, and the header stays in sight.
     view->setGeometry(QRectF(0, 0, 350, 320));
-    section->hover(true);
-    clock().advance(2);
     const QRectF grown = section->mapRectToItem(view, section->rect());
-    EXPECT_LT(grown.height(), ClipboardSection::expandedHeight);
+    EXPECT_EQ(grown.height(), 320 - 141);
     EXPECT_NEAR(grown.bottom(), 320, 0.5);
     auto* header = find<ui::View>("boxHeader");
     EXPECT_GE(header->mapRectToItem(view, header->rect()).top(), 38);
     EXPECT_TRUE(view->sendTile()->parentItem()->flags() & QGraphicsItem::ItemClipsChildrenToShape);
-    section->hover(false);
-    EXPECT_EQ(section->size().height(), ClipboardSection::collapsedHeight);
+    view->setGeometry(QRectF(0, 0, 350, 291));
 
     // The scroll indicator shows only while the text is taller than the section.
     auto* indicator = testenv::findItem<ui::View>(section, QStringLiteral("ScrollView.indicator"));

@@ -69,15 +69,19 @@ TEST(PanelSizeRule, TheBoxTabAddsTheClipboardSectionBelowTheListsHeight)
         }
     }
 
-    // A short screen takes the height from the section, never from the list.
+    // A short screen takes the height from the grown section, down to its
+    // collapsed height, and only then from the list; never below the list's own rule.
     PanelSizeRule::Inputs in;
     in.showBox = true;
     in.droppedFilesCount = 3;
     in.clipboardShown = in.clipboardExpanded = true;
-    const std::pair<double, double> rooms[] = {{1000, 571}, {400, 400}, {300, 300}, {100, 220}};
-    for (const auto& [room, height] : rooms) {
-        in.boxRoom = room;
-        EXPECT_EQ(PanelSizeRule::size(in).centerHeight, height) << room;
+    const struct {
+        double room, height, list;
+    } rooms[] = {{1000, 571, 220}, {400, 400, 220}, {300, 300, 149}, {100, 220, 69}};
+    for (const auto& r : rooms) {
+        in.boxRoom = r.room;
+        EXPECT_EQ(PanelSizeRule::size(in).centerHeight, r.height) << r.room;
+        EXPECT_EQ(PanelSizeRule::boxListHeight(in), r.list) << r.room;
     }
     in.isEditingClipboard = true;
     EXPECT_EQ(PanelSizeRule::size(in), (PanelSize{450, 290, 320})) << "the editor keeps its own size";
