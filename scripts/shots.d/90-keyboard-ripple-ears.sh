@@ -1,7 +1,7 @@
 # Under a window manager with another application focused (openbox, xlogo):
 # the panel takes the keyboard when clicked while xlogo stays the active
 # window, hands it back when the pointer leaves, and quits on Control-Q; the
-# copy ripple; every hover of an ear opens its tab.
+# copy ripple; every hover of an ear opens its tab, with a compositor and without.
 if ! command -v openbox >/dev/null || ! command -v xlogo >/dev/null; then
     echo "shots: openbox and xlogo are needed for this scene (scripts/install-deps.sh)"
     return 0
@@ -52,6 +52,21 @@ for round in 1 2; do
     xdotool mousemove 632 20
     shot "panel-ears-0$round-left-box" 1.2
 done
+
+# Without a compositor the window is cut to the notch; the ears beside the
+# cut still open their tabs, every time.
+stop_compositor
+for round in 1 2; do
+    xdotool mousemove 300 600
+    sleep 5
+    xdotool mousemove 880 20
+    shot "panel-ears-plain-0$round-right-clock" 1.2
+    xdotool mousemove 300 600
+    sleep 5
+    xdotool mousemove 632 20
+    shot "panel-ears-plain-0$round-left-box" 1.2
+done
+start_compositor
 
 # Control-Q quits the panel once it has the keyboard; xlogo stays.
 xdotool mousemove 300 600

@@ -142,10 +142,9 @@ void NotchWindow::setPanelArea(const QRegion& hitArea, const QPainterPath& outli
     const bool outlineChanged = outline != outline_;
     hitArea_ = clipped;
     outline_ = outline;
-    auto& system = platform::get<platform::WindowSystem>();
     if (hitChanged)
-        system.setInputRegion(windowHandle(), hitArea_);
-    if (outlineChanged)
+        platform::get<platform::WindowSystem>().setInputRegion(windowHandle(), hitArea_);
+    if (hitChanged || outlineChanged)
         applyShape();
 }
 
@@ -155,8 +154,11 @@ void NotchWindow::applyShape()
     VisualEffectView::setBehindWindowBlur(system.offersBlurBehind());
     const QRegion visible = QRegion(outline_.toFillPolygon().toPolygon()).intersected(QRect(0, 0, width, height));
     // Without a compositor transparent pixels come out black: cut the window
-    // to what shows (the pointer then reaches only that much of the panel).
-    system.setShape(windowHandle(), system.hasCompositor() ? QRegion() : visible);
+    // to what shows. The cut also takes the pointer away from the rest of the
+    // hit area (the ears, the margin), which then takes it beside the cut.
+    const bool cut = !system.hasCompositor();
+    system.setShape(windowHandle(), cut ? visible : QRegion());
+    system.setInputBesideShape(windowHandle(), cut ? hitArea_ - visible : QRegion());
     if (system.offersBlurBehind())
         system.setBlurRegion(windowHandle(), visible);
 }

@@ -13,6 +13,7 @@ public:
     void configure(QWindow*) override {}
     void setInputRegion(QWindow*, const QRegion&) override {}
     void setShape(QWindow* window, const QRegion& region) override;
+    void setInputBesideShape(QWindow*, const QRegion&) override {}
     bool hasCompositor() const override { return true; }
     bool offersBlurBehind() const override { return false; }
     void setBlurRegion(QWindow*, const QRegion&) override {}

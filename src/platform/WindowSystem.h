@@ -24,6 +24,9 @@ public:
     virtual void setInputRegion(QWindow* window, const QRegion& region) = 0;
     // The window is cut to this region; an empty region removes the cut.
     virtual void setShape(QWindow* window, const QRegion& region) = 0;
+    // A cut window takes the pointer only where it shows; over this region
+    // beside the cut it takes it too, as if it reached there (empty: nowhere).
+    virtual void setInputBesideShape(QWindow* window, const QRegion& region) = 0;
     // A compositor blends translucent windows with what lies below.
     virtual bool hasCompositor() const = 0;
     // The desktop can blur what lies behind a region of the window.

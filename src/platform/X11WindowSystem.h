@@ -29,6 +29,7 @@ public:
     void configure(QWindow* window) override;
     void setInputRegion(QWindow* window, const QRegion& region) override;
     void setShape(QWindow* window, const QRegion& region) override;
+    void setInputBesideShape(QWindow* window, const QRegion& region) override;
     bool hasCompositor() const override { return compositor_; }
     bool offersBlurBehind() const override { return blurBehind_; }
     void setBlurRegion(QWindow* window, const QRegion& region) override;
@@ -42,6 +43,12 @@ private:
     bool queryCompositor();
     bool queryBlurBehind();
     void setShapeRegion(QWindow* window, int kind, const QRegion& region);
+    void placeCatcher();
+    bool catchesPointer() const { return catcher_ != 0 && !besideShape_.isEmpty(); }
+    // Each takes an xcb event and answers whether it is used up.
+    bool filterCatcherEvent(void* message);
+    bool filterPanelCrossing(void* message);
+    bool crossing(bool enter, bool onCatcher, int rootX, int rootY);
 
     xcb_connection_t* connection_;
     uint32_t root_ = 0;
@@ -51,6 +58,20 @@ private:
     bool compositor_ = false;
     bool blurBehind_ = false;
     QHash<QByteArray, uint32_t> atoms_;
+    int xinputOpcode_ = -1;
+
+    // A cut window gets no pointer events outside the cut, whatever its input
+    // region says, and its children are cut with it: an input-only window of
+    // our own over the region beside the cut (the "catcher") takes them there
+    // and hands them to the window. The pointer moving between the two stays
+    // inside the one panel, so those crossings are not reported.
+    QWindow* window_ = nullptr;
+    uint32_t catcher_ = 0;
+    bool catcherMapped_ = false;
+    QRegion shape_;       // the cut, in native pixels of the window
+    QRegion besideShape_; // the catcher's region, the same
+    QPoint origin_;       // the window's origin on the root, native pixels
+    bool pointerInside_ = false;
 };
 
 } // namespace platform

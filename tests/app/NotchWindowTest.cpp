@@ -1,6 +1,7 @@
 #include "FakeScheduler.h"
 #include "FakeScreens.h"
 #include "FakeWindowSystem.h"
+#include "SceneSearch.h"
 #include "TestPlatform.h"
 
 #include "app/AppDelegate.h"
@@ -130,10 +131,60 @@ TEST(NotchWindow, IsConfiguredOnceAndTakesThePointerOnlyOverThePanel)
     window.setPanelArea(QRegion(-500, 0, 3000, 900), outline);
     EXPECT_EQ(system.inputRegion, QRegion(0, 0, 1000, 800)) << "never beyond the window";
 
+    window.setPanelArea(QRegion(345, 0, 310, 54), outline);
     system.setCompositor(false);
     EXPECT_EQ(system.shape, QRegion(390, 0, 220, 44)) << "without one the window is cut to the outline";
+    EXPECT_EQ(system.inputBesideShape, QRegion(345, 0, 310, 54) - QRegion(390, 0, 220, 44))
+        << "the rest of the hit area takes the pointer beside the cut";
     system.setCompositor(true);
     EXPECT_TRUE(system.shape.isEmpty());
+    EXPECT_TRUE(system.inputBesideShape.isEmpty());
+}
+
+TEST(NotchWindow, TheEarsTakeThePointerWithOrWithoutACompositorAndTheRestLetsItThrough)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    NotchView& root = *window.rootView();
+    root.settingsManager().setEnableHotZones(true);
+    testenv::scheduler().runPending();
+    auto& system = testenv::windowSystem();
+    const auto centre = [&](const char* name) {
+        auto* item = testenv::findItem<ui::View>(&root, QString::fromLatin1(name));
+        EXPECT_TRUE(item && item->isVisible()) << name;
+        return item ? window.mapFromScene(item->sceneBoundingRect().center()) : QPoint();
+    };
+    const QPoint leftEar = centre("NotchRow.leftEar");
+    const QPoint rightEar = centre("NotchRow.rightEar");
+    const QPoint notch = centre("NotchRow.notch");
+    struct Point {
+        const char* what;
+        QPoint at;
+        bool takes;
+    };
+    const Point points[] = {
+        {"left ear", leftEar, true},
+        {"right ear", rightEar, true},
+        {"notch", notch, true},
+        {"beside the left ear", leftEar - QPoint(60, 0), false},
+        {"beside the right ear", rightEar + QPoint(60, 0), false},
+        {"below the notch", notch + QPoint(0, 100), false},
+    };
+    for (const bool compositor : {true, false}) {
+        system.setCompositor(compositor);
+        testenv::scheduler().runPending();
+        ASSERT_EQ(system.shape.isEmpty(), compositor);
+        for (const Point& p : points)
+            EXPECT_EQ(system.takesPointer(p.at), p.takes) << p.what << (compositor ? " with" : " without") << " a compositor";
+    }
+
+    // The panel opens: the ears go, and the cut and the area beside it follow the larger panel.
+    root.panelHover(true);
+    testenv::scheduler().advance(5);
+    EXPECT_TRUE(system.takesPointer(notch + QPoint(0, 60))) << "inside the open panel";
+    EXPECT_TRUE(system.takesPointer(window.hitArea().boundingRect().topLeft() + QPoint(1, 1))) << "its margin";
+    EXPECT_FALSE(system.takesPointer(window.hitArea().boundingRect().topLeft() - QPoint(2, 0)));
+    EXPECT_TRUE((window.hitArea() - system.shape - system.inputBesideShape).isEmpty()) << "all of the hit area takes it";
 }
 
 TEST(NotchWindow, TakesTheKeyboardWhenClickedAndWhileAFieldHasTheFocusAndHandsItBack)

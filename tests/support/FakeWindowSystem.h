@@ -17,6 +17,7 @@ public:
         ++inputRegionUpdates;
     }
     void setShape(QWindow*, const QRegion& region) override { shape = region; }
+    void setInputBesideShape(QWindow*, const QRegion& region) override { inputBesideShape = region; }
     bool hasCompositor() const override { return compositor; }
     bool offersBlurBehind() const override { return blur; }
     void setBlurRegion(QWindow*, const QRegion& region) override { blurRegion = region; }
@@ -29,10 +30,20 @@ public:
         Q_EMIT compositorChanged();
     }
 
+    // Whether a pointer event at this window point reaches the window: as on
+    // X11, a cut also cuts the input region, and the region beside the cut
+    // takes the pointer on its own.
+    bool takesPointer(QPoint at) const
+    {
+        const QRegion input = shape.isEmpty() ? inputRegion : inputRegion.intersected(shape);
+        return input.contains(at) || (!shape.isEmpty() && inputBesideShape.contains(at));
+    }
+
     QPointer<QWindow> configured;
     QRegion inputRegion;
     int inputRegionUpdates = 0;
     QRegion shape;
+    QRegion inputBesideShape;
     QRegion blurRegion;
     bool compositor = true;
     bool blur = false;
