@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include <sys/resource.h>
@@ -18,12 +20,7 @@
 
 namespace platform {
 
-namespace {
-// Decoding in slices of this many samples keeps a cancel or a newer task
-// waiting for at most a fraction of a second.
-constexpr size_t kSliceSamples = 16000 / 4;
-
-struct Decoder {
+struct PocketsphinxRecognizer::Decoder {
     cmd_ln_t* config = nullptr;
     ps_decoder_t* ps = nullptr;
     ~Decoder()
@@ -35,14 +32,29 @@ struct Decoder {
     }
 };
 
-std::unique_ptr<Decoder> loadDecoder(const QString& folder)
+struct PocketsphinxRecognizer::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::shared_ptr<Task> current;
+    bool quit = false;
+    bool loading = true;
+};
+
+namespace {
+using Decoder = PocketsphinxRecognizer::Decoder;
+
+// Decoding in slices of this many samples keeps a cancel or a newer task
+// waiting for at most a fraction of a second.
+constexpr size_t kSliceSamples = 16000 / 4;
+
+std::shared_ptr<Decoder> loadDecoder(const QString& folder)
 {
     // The library's own progress lines would fill standard output and error.
     err_set_logfp(nullptr);
     const QByteArray hmm = QFile::encodeName(folder + QStringLiteral("/en-us"));
     const QByteArray lm = QFile::encodeName(folder + QStringLiteral("/en-us.lm.bin"));
     const QByteArray dict = QFile::encodeName(folder + QStringLiteral("/cmudict-en-us.dict"));
-    auto decoder = std::make_unique<Decoder>();
+    auto decoder = std::make_shared<Decoder>();
     // Narrower word and phone beams than the library's and no second flat
     // pass: decoding takes a third of the time, and a clearly spoken sentence
     // still comes out the same (a narrower main beam would lose its words).
@@ -337,7 +349,8 @@ QStringList PocketsphinxRecognizer::modelFiles()
         QStringLiteral("cmudict-en-us.dict")};
 }
 
-std::shared_ptr<PocketsphinxRecognizer> PocketsphinxRecognizer::open(const QString& modelFolder, std::shared_ptr<Scheduler> scheduler)
+std::shared_ptr<PocketsphinxRecognizer> PocketsphinxRecognizer::open(
+    const QString& modelFolder, std::shared_ptr<Scheduler> scheduler, Loader load)
 {
     for (const QString& file : modelFiles()) {
         const QFileInfo info(modelFolder + QLatin1Char('/') + file);
@@ -346,33 +359,43 @@ std::shared_ptr<PocketsphinxRecognizer> PocketsphinxRecognizer::open(const QStri
             return nullptr;
         }
     }
-    std::shared_ptr<PocketsphinxRecognizer> recognizer(new PocketsphinxRecognizer(modelFolder, std::move(scheduler)));
+    std::shared_ptr<PocketsphinxRecognizer> recognizer(new PocketsphinxRecognizer(std::move(scheduler)));
     // The model loads at once, so the first dictation does not wait for it.
-    recognizer->thread_ = std::thread([r = recognizer.get()] { r->run(); });
+    recognizer->thread_ = std::thread(
+        [state = recognizer->state_, modelFolder, load = load ? std::move(load) : Loader(loadDecoder)] { run(state, modelFolder, load); });
     return recognizer;
 }
 
-PocketsphinxRecognizer::PocketsphinxRecognizer(QString modelFolder, std::shared_ptr<Scheduler> scheduler)
-    : modelFolder_(std::move(modelFolder)), scheduler_(std::move(scheduler))
+PocketsphinxRecognizer::PocketsphinxRecognizer(std::shared_ptr<Scheduler> scheduler)
+    : scheduler_(std::move(scheduler)), state_(std::make_shared<State>())
 {
 }
 
 PocketsphinxRecognizer::~PocketsphinxRecognizer()
 {
+    bool loading = false;
     {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->quit = true;
+        loading = state_->loading;
+        // What the task holds goes here, not with a thread that may outlive the program's objects.
+        state_->current = nullptr;
     }
-    changed_.notify_all();
-    if (thread_.joinable())
+    state_->changed.notify_all();
+    if (!thread_.joinable())
+        return;
+    // Loaded, the thread ends within one slice of audio.
+    if (loading)
+        thread_.detach();
+    else
         thread_.join();
 }
 
 void PocketsphinxRecognizer::wake()
 {
     // Taking the lock orders the wake after a waiter's test of its condition.
-    { std::lock_guard lock(mutex_); }
-    changed_.notify_all();
+    { std::lock_guard lock(state_->mutex); }
+    state_->changed.notify_all();
 }
 
 std::shared_ptr<SpeechRecognitionTask> PocketsphinxRecognizer::recognitionTask(
@@ -385,55 +408,63 @@ std::shared_ptr<SpeechRecognitionTask> PocketsphinxRecognizer::recognitionTask(
             self->wake();
     });
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(state_->mutex);
         // A newer task takes the decoder; the one before, if still running, ends unheard.
-        if (current_)
-            current_->cancelled = true;
-        current_ = task;
+        if (state_->current)
+            state_->current->cancelled = true;
+        state_->current = task;
     }
-    changed_.notify_all();
+    state_->changed.notify_all();
     return task;
 }
 
-void PocketsphinxRecognizer::run()
+void PocketsphinxRecognizer::run(const std::shared_ptr<State>& state, const QString& modelFolder, const Loader& load)
 {
     // Decoding yields the processor to the interface thread whenever both want it.
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) != 0)
         log(QStringLiteral("SpeechRecognizer: Could not lower the decoder's priority"));
-    const std::unique_ptr<Decoder> decoder = loadDecoder(modelFolder_);
+    const std::shared_ptr<Decoder> decoder = load(modelFolder);
+    {
+        std::lock_guard lock(state->mutex);
+        state->loading = false;
+        // The recognizer went while the model loaded (the program may be ending): nothing is left to do or say.
+        if (state->quit)
+            return;
+    }
     if (!decoder)
-        log(QStringLiteral("SpeechRecognizer: The en-US model in ") + modelFolder_ + QStringLiteral(" could not be loaded"));
+        log(QStringLiteral("SpeechRecognizer: The en-US model in ") + modelFolder + QStringLiteral(" could not be loaded"));
     std::shared_ptr<Task> active;
     std::unique_ptr<SegmentedUtterance> utterance;
     QString lastPartial;
     for (;;) {
         {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] {
-                return quit_ || current_ != active || (active && (active->cancelled || active->request->hasWork()));
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&] {
+                return state->quit || state->current != active
+                    || (active && (active->cancelled || active->request->hasWork()));
             });
-            if (quit_)
+            if (state->quit)
                 break;
-            if (current_ != active) {
+            if (state->current != active) {
                 utterance.reset();
-                active = current_;
+                active = state->current;
                 lastPartial.clear();
             }
             if (!active)
                 continue;
             if (active->cancelled) {
                 utterance.reset();
-                if (current_ == active)
-                    current_ = nullptr;
+                if (state->current == active)
+                    state->current = nullptr;
                 active = nullptr;
                 continue;
             }
         }
         auto finish = [&] {
             utterance.reset();
-            std::lock_guard lock(mutex_);
-            if (current_ == active)
-                current_ = nullptr;
+            std::lock_guard lock(state->mutex);
+            if (state->current == active)
+                state->current = nullptr;
             active = nullptr;
         };
         if (!decoder) {

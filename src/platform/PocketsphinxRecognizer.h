@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -26,8 +26,17 @@ public:
     // The files of the model that must be there, relative to its folder.
     static QStringList modelFiles();
 
-    // Null, with a log line naming the file, when the model is not all readable.
-    static std::shared_ptr<PocketsphinxRecognizer> open(const QString& modelFolder, std::shared_ptr<Scheduler> scheduler);
+    // The loaded model; null when it could not be loaded.
+    struct Decoder;
+    using Loader = std::function<std::shared_ptr<Decoder>(const QString& modelFolder)>;
+
+    // Null, with a log line naming the file, when the model is not all
+    // readable. The model loads on the decoder's thread, with pocketsphinx
+    // unless another loader is given.
+    static std::shared_ptr<PocketsphinxRecognizer> open(
+        const QString& modelFolder, std::shared_ptr<Scheduler> scheduler, Loader load = {});
+    // Never waits for a model still loading: that takes seconds and cannot be
+    // cut short, so the thread finishes it alone and then ends.
     ~PocketsphinxRecognizer() override;
 
     std::shared_ptr<SpeechRecognitionTask> recognitionTask(
@@ -36,16 +45,16 @@ public:
     class Task;
 
 private:
-    PocketsphinxRecognizer(QString modelFolder, std::shared_ptr<Scheduler> scheduler);
-    void run();
+    // What the decoder's thread shares with the recognizer; the thread holds
+    // it too, so it may outlive the recognizer.
+    struct State;
+
+    explicit PocketsphinxRecognizer(std::shared_ptr<Scheduler> scheduler);
+    static void run(const std::shared_ptr<State>& state, const QString& modelFolder, const Loader& load);
     void wake();
 
-    QString modelFolder_;
     std::shared_ptr<Scheduler> scheduler_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::shared_ptr<Task> current_;
-    bool quit_ = false;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -64,6 +67,41 @@ TEST(PocketsphinxRecognizer, AModelWithAFileMissingGivesNoRecognizer)
 
     platform::PocketsphinxRecognizers recognizers(scheduler);
     EXPECT_FALSE(recognizers.recognizer(QStringLiteral("de-DE"))) << "only US English";
+}
+
+TEST(PocketsphinxRecognizer, GoesAtOnceWhileItsModelStillLoadsAndTheLoadEndsAlone)
+{
+    // Only the files' presence is checked before the load, which the test holds.
+    const QString folder = testenv::makeTempDir(QStringLiteral("model"));
+    QDir().mkpath(folder + QStringLiteral("/en-us"));
+    for (const QString& file : PocketsphinxRecognizer::modelFiles())
+        QFile(folder + QLatin1Char('/') + file).open(QIODevice::WriteOnly);
+    struct Load {
+        std::promise<void> started;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> ended{false};
+        std::promise<void> done;
+    };
+    auto load = std::make_shared<Load>();
+    auto startedFuture = load->started.get_future();
+    auto doneFuture = load->done.get_future();
+    auto recognizer = PocketsphinxRecognizer::open(folder, std::make_shared<platform::QtScheduler>(), [load](const QString&) {
+        load->started.set_value();
+        // Bounded only so that a recognizer that waits for the load fails the test instead of hanging it.
+        load->released.wait_for(std::chrono::seconds(20));
+        load->ended = true;
+        load->done.set_value();
+        return std::shared_ptr<PocketsphinxRecognizer::Decoder>();
+    });
+    ASSERT_TRUE(recognizer);
+    startedFuture.wait();
+
+    recognizer.reset();
+    EXPECT_FALSE(load->ended) << "the end waited for the model";
+
+    load->release.set_value();
+    doneFuture.wait();
 }
 
 // A spoken sentence, fed as 22 kHz stereo tap buffers while the recogniser
