@@ -195,6 +195,16 @@ bool NotchWindow::viewportEvent(QEvent* event)
     case QEvent::MouseButtonDblClick:
         setClicked(true);
         break;
+    case QEvent::Enter: {
+        // A pointer that left in one jump and comes back to the spot it left
+        // from brings no motion the toolkit passes on (same position), so
+        // the views under it would never hear of it: hover from the entry.
+        const auto* enter = static_cast<QEnterEvent*>(event);
+        QMouseEvent move(QEvent::MouseMove, enter->position(), enter->scenePosition(), enter->globalPosition(),
+                         Qt::NoButton, QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
+        QGraphicsView::mouseMoveEvent(&move);
+        break;
+    }
     case QEvent::Leave:
         // The pointer went to another window: so do the keys, unless a field is being typed into.
         if (QApplication::activePopupWidget()) {

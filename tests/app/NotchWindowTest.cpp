@@ -18,6 +18,7 @@
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <QEnterEvent>
 #include "clock/ClockManager.h"
 #include "settings/SettingsManager.h"
 #include "status/HardwareMonitor.h"
@@ -185,6 +186,32 @@ TEST(NotchWindow, TheEarsTakeThePointerWithOrWithoutACompositorAndTheRestLetsItT
     EXPECT_TRUE(system.takesPointer(window.hitArea().boundingRect().topLeft() + QPoint(1, 1))) << "its margin";
     EXPECT_FALSE(system.takesPointer(window.hitArea().boundingRect().topLeft() - QPoint(2, 0)));
     EXPECT_TRUE((window.hitArea() - system.shape - system.inputBesideShape).isEmpty()) << "all of the hit area takes it";
+}
+
+TEST(NotchWindow, AnEarActsEachTimeThePointerComesBackToTheSameSpot)
+{
+    // A fast pointer leaves the window with no motion on the way out, and comes
+    // back to the very spot the toolkit last saw: the entry alone must do.
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    NotchView& root = *window.rootView();
+    root.settingsManager().setEnableHotZones(true);
+    root.settingsManager().setRightNotchAction(settings::NotchHotCornerAction::clock);
+    testenv::scheduler().runPending();
+    auto* ear = testenv::findItem<ui::View>(&root, QStringLiteral("NotchRow.rightEar"));
+    ASSERT_TRUE(ear);
+    const QPoint at = window.mapFromScene(ear->sceneBoundingRect().center());
+    for (int round = 1; round <= 3; ++round) {
+        QEnterEvent enter(at, at, window.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(window.viewport(), &enter);
+        QTest::mouseMove(window.windowHandle(), at);
+        testenv::scheduler().advance(1);
+        EXPECT_TRUE(root.showClock()) << "round " << round;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(window.viewport(), &leave);
+        testenv::scheduler().advance(10);
+        ASSERT_FALSE(root.showClock()) << "round " << round << ": the panel closed after the pointer left";
+    }
 }
 
 TEST(NotchWindow, TakesTheKeyboardWhenClickedAndWhileAFieldHasTheFocusAndHandsItBack)
