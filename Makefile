@@ -41,6 +41,7 @@ fuzz: deps
 	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 shots: build
+	cmake --build build/app --target zorim_fn_scene
 	./scripts/shots.sh
 
 clean:

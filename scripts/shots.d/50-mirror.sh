@@ -15,8 +15,9 @@ xdotool click 1
 # it is pressed again and again while the picture is taken.
 xdotool mousemove 936 102
 (for _ in $(seq 20); do xdotool click 1; sleep 0.08; done) &
+clicking=$!
 shot mirror-03-flash 0.3
-wait
+wait "$clicking"
 stop_app
 start_app '{"kRightNotchAction": {"text": "Mirror"}, "enableHotZones": {"bool": true}, "kMirrorSize": {"text": "2XL (Large)"}}'
 timeout 30 xdotool search --sync --onlyvisible --class zorim >/dev/null 2>&1 || true
