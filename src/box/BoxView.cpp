@@ -311,7 +311,6 @@ void BoxView::setListHeight(qreal height)
     setNeedsLayout();
 }
 
-
 void BoxView::settingsChanged()
 {
     const bool wanted = settingsManager_.enableClipboardBox();

@@ -103,7 +103,6 @@ public:
     // slanted edges and of the rounded corners where the text begins.
     static constexpr qreal clipboardTextClearance = outlineDip + 2;
 
-
     BoxItemList* itemList() const { return list_; }
     BoxRows* rows() const { return rows_; }
     SendTile* sendTile() const { return tile_; }

@@ -110,7 +110,7 @@ void NotchBody::refresh()
     notchScale_.set(root_.notchScale(), root_.notchScale.animation());
     rippleScale_.set(root_.rippleScale(), root_.rippleScale.animation());
     rippleOpacity_.set(root_.rippleOpacity(), root_.rippleOpacity.animation());
-    row_->update(d.panelExpanded, d.hudVisible, animation);
+    row_->update(d, animation);
     apply();
     if (hitArea() != hitBefore)
         Q_EMIT panelAreaChanged();

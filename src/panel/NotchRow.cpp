@@ -77,16 +77,16 @@ void NotchRow::setRipple(double scale, double opacity)
     ring_->setOpacity(opacity);
 }
 
-void NotchRow::update(bool panelExpanded, bool hudVisible, const ui::Animation& animation)
+void NotchRow::update(const NotchView::Derived& d, const ui::Animation& animation)
 {
     ui::View::Batch batch;
-    expanded_ = panelExpanded;
-    const bool ears = !panelExpanded && root_.settingsManager().enableHotZones();
+    expanded_ = d.panelExpanded;
+    const bool ears = !d.panelExpanded && root_.settingsManager().enableHotZones();
     leftEar_->setVisible(ears);
     rightEar_->setVisible(ears);
     refreshTimerRow();
     refreshMeter();
-    content_->update(panelExpanded, hudVisible, animation);
+    content_->update(d, animation);
 }
 
 void NotchRow::refreshTimerRow()

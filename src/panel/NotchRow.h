@@ -1,10 +1,10 @@
 #pragma once
 
 #include "panel/NotchShape.h"
+#include "panel/NotchView.h"
 #include "ui/Animation.h"
 #include "ui/Stack.h"
 
-class NotchView;
 class PanelContent;
 class MiniTimerRow;
 namespace ui {
@@ -25,7 +25,7 @@ public:
     explicit NotchRow(NotchView& root, QGraphicsItem* parent = nullptr);
 
     // A new state: ears, timer row and meter follow.
-    void update(bool panelExpanded, bool hudVisible, const ui::Animation& animation);
+    void update(const NotchView::Derived& d, const ui::Animation& animation);
     // The outline now, and the ripple ring's scale and opacity.
     void setShape(const NotchShape& shape);
     void setRipple(double scale, double opacity);

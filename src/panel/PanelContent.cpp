@@ -256,8 +256,9 @@ void PanelContent::refreshCompact()
     }
 }
 
-void PanelContent::update(bool panelExpanded, bool hudVisible, const Animation& animation)
+void PanelContent::update(const NotchView::Derived& d, const Animation& animation)
 {
+    const bool panelExpanded = d.panelExpanded;
     ui::View::Batch batch;
     expanded_ = panelExpanded;
     const ClockManager& clock = root_.clockManager();
@@ -270,7 +271,7 @@ void PanelContent::update(bool panelExpanded, bool hudVisible, const Animation& 
     if (overlay_)
         overlay_->setZValue(1);
 
-    const Tab next = route(root_, panelExpanded, hudVisible);
+    const Tab next = route(root_, panelExpanded, d.hudVisible);
     if (next != tab_) {
         if (tabView_) {
             ui::View* leaving = tabView_;
@@ -288,7 +289,7 @@ void PanelContent::update(bool panelExpanded, bool hudVisible, const Animation& 
     }
     // The box panel lays its list out for where the panel is going.
     if (tab_ == Tab::box && box_)
-        box_->setListHeight(root_.derive().boxListHeight);
+        box_->setListHeight(d.boxListHeight);
     refreshHome();
     buttons_->setShown(root_.isTopButtonBarVisible(), animation);
 }

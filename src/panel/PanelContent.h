@@ -1,13 +1,13 @@
 #pragma once
 
 #include "panel/NotchShape.h"
+#include "panel/NotchView.h"
 #include "platform/UndoManager.h"
 #include "ui/Animation.h"
 #include "ui/ZStack.h"
 
 #include <QPointer>
 
-class NotchView;
 class MiniTimerRow;
 class MirrorPane;
 class BoxView;
@@ -36,7 +36,7 @@ public:
 
     // A new state: the routing, the compact layer and the button bar follow
     // with the animation of the change.
-    void update(bool panelExpanded, bool hudVisible, const ui::Animation& animation);
+    void update(const NotchView::Derived& d, const ui::Animation& animation);
     // The outline now (every frame of a size animation).
     void setShape(const NotchShape& shape);
     const NotchShape& notchShape() const { return shape_; }
