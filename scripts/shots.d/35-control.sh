@@ -1,8 +1,9 @@
 # The control center, opened from the left ear: the Default tile on first
 # use, the progress while Presentation applies, the Presentation switches,
-# a switch turned off, the options scrolled to the demo button, then Default again; the domain file and the
-# control center's log lines after each profile.
-# Points are on the 1512-point-wide screen; the tab is 450 x 320 at x 531.
+# a switch turned off, all of it in sight, a drag from a tile closing the
+# tab, then Default again; the domain file and the control center's log
+# lines after each profile.
+# Points are on the 1512-point-wide screen; the tab is 450 wide at x 531.
 dock_state() {
     echo "shots: dock.json: $(tr -d ' \n' < "$XDG_CONFIG_HOME/zorim/dock.json" 2>/dev/null || echo none)"
 }
@@ -27,13 +28,24 @@ dock_state
 xdotool mousemove 917 233 click 1
 shot control-04-corners-kept 1.5
 dock_state
-# The Presentation options are taller than the tab: the wheel brings the
-# demo button up under the header.
-xdotool mousemove 756 200 click --repeat 8 --delay 50 5
-shot control-05-presentation-scrolled 0.5
-xdotool click --repeat 8 --delay 50 4
-sleep 0.5
+# The tab is as tall as its content: the tiles, the Presentation switches and
+# the demo button are all in sight, nothing scrolled.
+xdotool mousemove 756 420
+shot control-05-presentation-all-in-sight 0.5
+# A sideways drag that starts on a tile closes the tab and applies nothing.
+xdotool mousemove 647 112 mousedown 1
+for x in 670 700 730 760; do xdotool mousemove "$x" 112; sleep 0.05; done
+xdotool mouseup 1
+shot control-06-dragged-closed 1
+dock_state
+# Open again through the ear, and back to Default.
+xdotool mousemove 60 600
+sleep 1
+xdotool mousemove 630 20
+sleep 1
+xdotool mousemove 700 40
+sleep 0.3
 xdotool mousemove 647 112 click 1
-shot control-06-default-again 1.5
+shot control-07-default-again 1.5
 dock_state
 grep '^ControlCenter' "$work/app.log" | sed 's/^/shots: log: /' || true

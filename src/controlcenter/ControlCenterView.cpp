@@ -12,6 +12,8 @@
 #include "ui/Toggle.h"
 #include "ui/ZStack.h"
 
+#include <QApplication>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
@@ -205,6 +207,7 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
     header->addSubview(close);
     header->setPadding(QMarginsF(kPadding, 20, kPadding, 0));
     addSubview(header);
+    header_ = header;
 
     // The tab is shorter than the Presentation options: all below the header
     // scrolls, the header stays.
@@ -250,6 +253,7 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
     demoLabel->setBackground(demoFill);
     auto* demo = new ui::Button(demoLabel, [this] { runDemo(); });
     demo->setObjectName(QStringLiteral("Run App Demo"));
+    demo_ = demo;
     demo->setPadding(horizontal(kPadding));
     content->addSubview(demo);
     // Scrolled to the end, this margin lifts the button clear of the panel's lower edge.
@@ -259,6 +263,7 @@ ControlCenterView::ControlCenterView(SettingsManager& settingsManager, std::func
 
     connect(engine_.get(), &ProfileEngine::changed, this, &ControlCenterView::refresh);
     refresh();
+    measure();
 }
 
 ControlCenterView::~ControlCenterView() = default;
@@ -317,8 +322,13 @@ void ControlCenterView::showOptions()
     rows_.clear();
     if (shown_)
         retire(shown_);
+    shown_ = makeOptions(wanted);
+    card_->addSubview(shown_);
+}
 
-    if (wanted == Options::progress) {
+ui::View* ControlCenterView::makeOptions(Options kind)
+{
+    if (kind == Options::progress) {
         auto* progress = new ProgressIndicator;
         progress->setScaleEffect(0.5, 0.5);
         // The padding goes around the indicator, outside its own frame.
@@ -326,13 +336,11 @@ void ControlCenterView::showOptions()
         holder->setObjectName(QStringLiteral("progress"));
         holder->addSubview(progress);
         holder->setPadding(kPadding);
-        shown_ = holder;
-        card_->addSubview(holder);
-        return;
+        return holder;
     }
     auto* list = new ui::VStack(12, Qt::AlignLeft);
     list->setFlexible(true, false);
-    if (wanted == Options::presentation) {
+    if (kind == Options::presentation) {
         list->setObjectName(QStringLiteral("Presentation Settings"));
         list->addSubview(caption(QStringLiteral("Presentation Settings")));
         addToggle(list, QStringLiteral("Disable Hot Corners"), &SettingsManager::presentationDisableHotCorners,
@@ -351,8 +359,22 @@ void ControlCenterView::showOptions()
         note->setPadding(QMarginsF(0, 4, 0, 0));
         list->addSubview(note);
     }
-    shown_ = list;
-    card_->addSubview(list);
+    return list;
+}
+
+void ControlCenterView::measure()
+{
+    // The tallest options the card may hold, so the panel need not change
+    // its size while a profile is applied.
+    qreal tallest = 0;
+    for (const Options kind : {Options::progress, Options::presentation, Options::default_}) {
+        const std::vector<ToggleRow*> shownRows = rows_;
+        std::unique_ptr<ui::View> options(makeOptions(kind));
+        rows_ = shownRows;
+        tallest = std::max(tallest, options->idealSize().height());
+    }
+    const qreal shown = shown_ ? shown_->idealSize().height() : 0;
+    fittingHeight_ = header_->idealSize().height() + spacing() + scroll_->content()->idealSize().height() - shown + tallest;
 }
 
 void ControlCenterView::dismiss()
@@ -385,7 +407,38 @@ void ControlCenterView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QPointF translation = event->pos() - event->buttonDownPos(Qt::LeftButton);
+    // A drag taken over from a tile is held until here.
+    if (scene() && scene()->mouseGrabberItem() == this)
+        ungrabMouse();
+    // From where the press was in the scene: one on a tile was recorded in the tile's own coordinates.
+    const QPointF translation = event->pos() - mapFromScene(event->buttonDownScenePos(Qt::LeftButton));
     if (translation.x() > kDismissDrag)
         dismiss();
+}
+
+QVariant ControlCenterView::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    // A drag that starts on a tile or on the demo button is the tab's, as
+    // anywhere else, and never a tap. Filters hold only within a scene.
+    if (change == ItemSceneHasChanged && value.value<QGraphicsScene*>()) {
+        for (ui::View* target : std::initializer_list<ui::View*>{defaultTile_, presentationTile_, demo_})
+            target->installSceneEventFilter(this);
+    }
+    return ui::VStack::itemChange(change, value);
+}
+
+bool ControlCenterView::sceneEventFilter(QGraphicsItem*, QEvent* event)
+{
+    if (event->type() != QEvent::GraphicsSceneMouseMove)
+        return false;
+    const auto* move = static_cast<QGraphicsSceneMouseEvent*>(event);
+    if (!(move->buttons() & Qt::LeftButton))
+        return false;
+    const QPointF moved = move->screenPos() - move->buttonDownScreenPos(Qt::LeftButton);
+    if (moved.manhattanLength() < QApplication::startDragDistance())
+        return false;
+    // The button lets go (undimmed, its click forgotten); the rest of the
+    // drag and its end come here.
+    grabMouse();
+    return true;
 }

@@ -81,14 +81,22 @@ public:
     ui::View* options() const { return shown_; }
     // Everything below the header.
     ui::ScrollView* content() const { return scroll_; }
+    // The height that shows all of it, whichever options the card holds.
+    qreal fittingHeight() const { return fittingHeight_; }
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    bool sceneEventFilter(QGraphicsItem* watched, QEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    enum class Options { none, progress, presentation, default_ };
     void refresh();
     void showOptions();
+    // The card's content for a kind of options; its switches join rows_.
+    ui::View* makeOptions(Options kind);
+    void measure();
     ToggleRow* addToggle(ui::VStack* list, const QString& title, bool (SettingsManager::*get)() const,
         void (SettingsManager::*set)(bool), std::optional<settings::AppProfile> apply);
     void dismiss();
@@ -101,9 +109,11 @@ private:
     ui::ScrollView* scroll_ = nullptr;
     ProfileButton* defaultTile_ = nullptr;
     ProfileButton* presentationTile_ = nullptr;
+    ui::Button* demo_ = nullptr;
+    ui::View* header_ = nullptr;
     ui::VStack* card_ = nullptr;
-    enum class Options { none, progress, presentation, default_ };
     Options kind_ = Options::none;
+    qreal fittingHeight_ = 0;
     ui::View* shown_ = nullptr;
     std::vector<ToggleRow*> rows_;
 };

@@ -336,7 +336,8 @@ NotchView::Derived NotchView::derive() const
     in.clipboardShown = settings.enableClipboardBox();
     in.clipboardExpanded = boxClipboardExpanded();
     // Less the expanded frame margin.
-    in.boxRoom = visibleHeight() / drawnScale(settings.windowScale()) - 5;
+    in.room = visibleHeight() / drawnScale(settings.windowScale()) - 5;
+    in.controlCenterHeight = controlCenterHeight();
     in.showSettings = showSettings();
     in.showFullPlayer = showFullPlayer();
     in.showMirror = showMirror();

@@ -76,6 +76,8 @@ public:
     // window's height the screen shows (unscaled); both size the box tab.
     panel::ViewState<bool> boxClipboardExpanded{this, false};
     panel::ViewState<double> visibleHeight{this, 1e9};
+    // What the control center's content needs, as its view measured it.
+    panel::ViewState<double> controlCenterHeight{this, 0};
 
     // Nothing changes it; the size rule reads it.
     double searchBarHeight() const { return 28; }

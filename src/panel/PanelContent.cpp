@@ -144,9 +144,14 @@ ui::View* PanelContent::makeTab(Tab tab)
         view->setOnHover([&r](bool entered) { r.settingsHover(entered); });
         break;
     }
-    case Tab::controlCenter:
-        view = framed(new ControlCenterView(r.settingsManager(), [&r] { r.closeControlCenter(); }), true);
+    case Tab::controlCenter: {
+        auto* controlCenter = new ControlCenterView(r.settingsManager(), [&r] { r.closeControlCenter(); });
+        // The panel grows to show all of it; the same each time, so only the first opening changes it.
+        if (r.controlCenterHeight() != controlCenter->fittingHeight())
+            r.controlCenterHeight.set(controlCenter->fittingHeight());
+        view = framed(controlCenter, true);
         break;
+    }
     case Tab::calendar:
         view = framed(new CalendarView(r.calendarManager(), [&r] { r.closeCalendar(); }), true);
         break;

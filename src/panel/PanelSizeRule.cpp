@@ -26,7 +26,7 @@ double PanelSizeRule::boxTabHeight(const Inputs& in)
     // The clipboard section comes below what the list is given, so neither
     // squeezes the other; a short screen takes the height from the section.
     const double section = in.clipboardExpanded ? clipboardExpandedHeight : clipboardHeight;
-    return std::max(h, std::min(h + dividerHeight + section, in.boxRoom));
+    return std::max(h, std::min(h + dividerHeight + section, in.room));
 }
 
 double PanelSizeRule::boxListHeight(const Inputs& in)
@@ -38,6 +38,14 @@ double PanelSizeRule::boxListHeight(const Inputs& in)
     return std::max(0.0, std::min(h, boxTabHeight(in) - dividerHeight - clipboardHeight));
 }
 
+PanelSize PanelSizeRule::controlCenterSize(const Inputs& in)
+{
+    // The content reaches across the panel, so it must end above the side
+    // height, where the lower edges start to slant.
+    const double centre = std::max(320.0, std::min(in.controlCenterHeight + 30, in.room));
+    return {450, centre - 30, centre};
+}
+
 PanelSize PanelSizeRule::size(const Inputs& in)
 {
     const double c = in.collapsedWidth;
@@ -45,7 +53,10 @@ PanelSize PanelSizeRule::size(const Inputs& in)
         return {200, 45, 70};
     if (!in.panelExpanded && in.isRecording)
         return {std::min(1.5 * c, std::max(c, 7.0 * in.recognizedTextLength + 120)), 50, 55};
-    if (in.showClock || in.showCalendar || in.showControlCenter)
+    // The control center comes first of these three in the routing.
+    if (in.showControlCenter)
+        return controlCenterSize(in);
+    if (in.showClock || in.showCalendar)
         return {450, 290, 320};
     if (in.showBox && in.isEditingClipboard)
         return {450, 290, 320};

@@ -29,9 +29,11 @@ struct PanelSizeRule {
         // The box tab's clipboard section: shown, and grown under the pointer.
         bool clipboardShown = false;
         bool clipboardExpanded = false;
-        // The most centre height the box tab may take: what of the window
-        // the screen shows, less the frame margin.
-        double boxRoom = 1e9;
+        // The most centre height a tab may grow to: what of the window the
+        // screen shows, less the frame margin.
+        double room = 1e9;
+        // The height the control center's content needs, all of its options in sight.
+        double controlCenterHeight = 0;
         bool showSettings = false;
         bool showFullPlayer = false;
         bool showMirror = false;
@@ -57,6 +59,9 @@ struct PanelSizeRule {
     static constexpr double dividerHeight = 1;
     // The expanded home tab's centre height.
     static double homeHeight(const Inputs& in);
+    // The control center's size: its content in sight between the slanted
+    // lower edges, within the room, and never below the other tabs' height.
+    static PanelSize controlCenterSize(const Inputs& in);
 };
 
 } // namespace panel

@@ -4,8 +4,11 @@
 #include "Stage.h"
 #include "TestPlatform.h"
 
+#include "PanelScene.h"
+
 #include "controlcenter/ControlCenterView.h"
 #include "platform/CommandHost.h"
+#include "ui/Animator.h"
 #include "settings/SettingsManager.h"
 #include "ui/Colors.h"
 #include "ui/ScrollView.h"
@@ -288,6 +291,47 @@ TEST_F(ControlCenter, ADragOfMoreThanFiftyPointsToTheRightCloses)
     }
 }
 
+TEST_F(ControlCenter, ADragStartingOnATileClosesLikeOneAnywhereElseAndIsNeverATap)
+{
+    struct Case {
+        const char* start;
+        int by;
+        int closes;
+    };
+    const Case cases[] = {
+        {"Default", 80, 1}, {"Presentation", 80, 1}, {"Run App Demo", 80, 1}, {"Default", 30, 0},
+        {"Presentation", -80, 0}, {"Run App Demo", 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " by " + std::to_string(c.by));
+        dismissed = 0;
+        host.commands.clear();
+        ui::View* target = find(QString::fromLatin1(c.start));
+        ASSERT_TRUE(target);
+        reveal(target);
+        const QPoint start = stage.at(target, target->rect().center());
+        QTest::mousePress(stage.view.viewport(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = start + QPoint(c.by * step / 4, 0);
+            QMouseEvent move(QEvent::MouseMove, at, stage.view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                Qt::NoModifier);
+            QApplication::sendEvent(stage.view.viewport(), &move);
+        }
+        QTest::mouseRelease(stage.view.viewport(), Qt::LeftButton, {}, start + QPoint(c.by, 0));
+        finish();
+        EXPECT_EQ(dismissed, c.closes);
+        EXPECT_TRUE(host.commands.isEmpty()) << "no profile applied";
+        EXPECT_FALSE(view->isApplying());
+        EXPECT_EQ(settings.demoTrigger(), 0) << "no demo started";
+        EXPECT_EQ(target->opacity(), 1.0) << "the button is not left pressed";
+    }
+    // A tap is still a tap.
+    tap("Presentation");
+    finish();
+    EXPECT_EQ(settings.selectedProfile(), Profile::presentation);
+    EXPECT_EQ(host.dockRestarts, 1);
+}
+
 TEST_F(ControlCenter, TheDemoClosesAtOnceAndRaisesTheTriggerOnceHalfASecondLaterEvenWithThePanelGone)
 {
     click(find("Run App Demo"));
@@ -361,4 +405,44 @@ TEST_F(ControlCenter, ContentTallerThanTheTabScrollsUnderTheHeaderToTheDemoButto
         QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(demo, demo->rect().center()));
         EXPECT_EQ(dismissed, 1);
     }
+}
+
+// In the panel, the tab takes the height of its content, so the tiles, the
+// selected profile's switches and the demo button are all in sight, with
+// nothing scrolled, whichever options the card holds.
+TEST(ControlCenterInPanel, TheTilesTheSwitchesAndTheDemoButtonAreAllInSight)
+{
+    struct NoAnimations {
+        NoAnimations() { ui::Animator::setEnabled(false); }
+        ~NoAnimations() { ui::Animator::setEnabled(true); }
+    } noAnimations;
+    PanelScene panel;
+    NotchView& root = *panel.root;
+    root.visibleHeight.set(982);
+    root.showControlCenter.set(true);
+    testenv::scheduler().runPending();
+    auto* view = testenv::findItem<ControlCenterView>(&root, QStringLiteral("ControlCenterView"));
+    ASSERT_TRUE(view);
+    const auto inSight = [&](const QString& name) {
+        auto* item = testenv::findItem<ui::View>(view, name);
+        if (!item || !item->isVisible())
+            return false;
+        // Inside its edges: a view as wide as the panel meets the outline's sides.
+        const QRectF r = item->sceneBoundingRect().adjusted(0.5, 0.5, -0.5, -0.5);
+        return view->content()->sceneBoundingRect().contains(r) && panel.body->outline().contains(r);
+    };
+    const auto check = [&](const char* state, const QStringList& switches) {
+        SCOPED_TRACE(state);
+        EXPECT_EQ(view->content()->contentOffset(), QPointF());
+        for (const QString& name : QStringList{"Default", "Presentation", "Run App Demo"} + switches)
+            EXPECT_TRUE(inSight(name)) << name.toStdString();
+    };
+    const double height = root.derive().size.centerHeight;
+    check("Default", {"Restore Scrolling (Natural)"});
+    view->applyProfile(Profile::presentation);
+    check("applying", {"progress"});
+    testenv::scheduler().advance(1.1);
+    check("Presentation", {"Disable Hot Corners", "Flip Scrolling (Natural)", "Force 2s Hover Delay"});
+    EXPECT_EQ(root.derive().size.centerHeight, height) << "the panel keeps its size while a profile is applied";
+    EXPECT_LE(height, 982 - 5);
 }

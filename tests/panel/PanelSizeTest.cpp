@@ -79,7 +79,7 @@ TEST(PanelSizeRule, TheBoxTabAddsTheClipboardSectionBelowTheListsHeight)
         double room, height, list;
     } rooms[] = {{1000, 571, 220}, {400, 400, 220}, {300, 300, 149}, {100, 220, 69}};
     for (const auto& r : rooms) {
-        in.boxRoom = r.room;
+        in.room = r.room;
         EXPECT_EQ(PanelSizeRule::size(in).centerHeight, r.height) << r.room;
         EXPECT_EQ(PanelSizeRule::boxListHeight(in), r.list) << r.room;
     }
@@ -181,4 +181,27 @@ TEST(NotchViewServices, CreatedOnceWhenTheViewJoinsAScene)
     EXPECT_EQ(&view.clockManager(), clock);
     EXPECT_TRUE(testenv::logged("SpeechManager: Init complete.")) << "the speech service comes last";
     scene.removeItem(&view);
+}
+
+TEST(PanelSize, TheControlCenterGrowsToItsContentWithinTheScreen)
+{
+    struct Case {
+        double content, room, centre;
+    };
+    const Case cases[] = {
+        {410, 1e9, 440}, // the content in sight
+        {410, 400, 400}, // a short screen: what does not fit scrolls
+        {200, 1e9, 320}, // never smaller than the other tabs
+        {0, 1e9, 320},   // not measured yet
+    };
+    for (const Case& c : cases) {
+        PanelSizeRule::Inputs in;
+        in.panelExpanded = true;
+        in.showControlCenter = true;
+        in.showClock = true;
+        in.controlCenterHeight = c.content;
+        in.room = c.room;
+        const PanelSize size = PanelSizeRule::size(in);
+        EXPECT_EQ(size, (PanelSize{450, c.centre - 30, c.centre})) << c.content << " in " << c.room;
+    }
 }
