@@ -49,3 +49,16 @@ shot settings-16-hud
 xdotool mousemove 967 183 click 1
 shot settings-17-hud-master-off
 xdotool mousemove 967 183 click 1
+# Each HUD test shows its kind of HUD bar for the HUD's two seconds; then the
+# tab is back as it was, under the pointer that pressed the button, and it
+# stays open while the pointer rests there.
+hud_test() {
+    xdotool mousemove 952 "$2" click 1
+    shot "settings-$3-hud-test-$1" 0.6
+    shot "settings-$4-hud-test-$1-back" 2.2
+}
+hud_test volume 269 18 19
+hud_test brightness 310 20 21
+hud_test keyboard 351 22 23
+shot settings-24-hud-test-still-open 6
+unset -f hud_test

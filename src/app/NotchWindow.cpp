@@ -65,6 +65,11 @@ NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this
         setPanelArea(body_->hitArea(), body_->outline());
         if (!body_->derived().panelExpanded)
             setClicked(false);
+        // The panel grows under a pointer that rests where it came in (the
+        // window took it as the input region grew): the views it now lies
+        // over hear of it as they reach it, as they would of a move.
+        if (restingEntry_)
+            hoverFromEntry();
     });
     input_ = new platform::QtInputEvents(this, viewport(), this);
 
@@ -199,13 +204,15 @@ bool NotchWindow::viewportEvent(QEvent* event)
         // A pointer that left in one jump and comes back to the spot it left
         // from brings no motion the toolkit passes on (same position), so
         // the views under it would never hear of it: hover from the entry.
-        const auto* enter = static_cast<QEnterEvent*>(event);
-        QMouseEvent move(QEvent::MouseMove, enter->position(), enter->scenePosition(), enter->globalPosition(),
-                         Qt::NoButton, QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
-        QGraphicsView::mouseMoveEvent(&move);
+        restingEntry_ = static_cast<QEnterEvent*>(event)->position();
+        hoverFromEntry();
         break;
     }
+    case QEvent::MouseMove:
+        restingEntry_.reset();
+        break;
     case QEvent::Leave:
+        restingEntry_.reset();
         // The pointer went to another window: so do the keys, unless a field is being typed into.
         if (QApplication::activePopupWidget()) {
             // Our own menu took the pointer and the keys: ungrabbing now would
@@ -221,6 +228,14 @@ bool NotchWindow::viewportEvent(QEvent* event)
         break;
     }
     return QGraphicsView::viewportEvent(event);
+}
+
+void NotchWindow::hoverFromEntry()
+{
+    const QPointF at = *restingEntry_;
+    QMouseEvent move(QEvent::MouseMove, at, at, viewport()->mapToGlobal(at), Qt::NoButton, QGuiApplication::mouseButtons(),
+        QGuiApplication::keyboardModifiers());
+    QGraphicsView::mouseMoveEvent(&move);
 }
 
 bool NotchWindow::event(QEvent* event)

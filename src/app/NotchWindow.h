@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <optional>
+
 class NotchBody;
 class NotchView;
 namespace platform {
@@ -67,6 +69,8 @@ private:
     void keyboardRequest(bool wantsKeyboard);
     void setClicked(bool clicked);
     void updateKeyboard();
+    // Hovers the views under a pointer that has not moved since it entered.
+    void hoverFromEntry();
 
     QGraphicsScene* scene_;
     NotchView* root_;
@@ -79,4 +83,7 @@ private:
     bool clicked_ = false;
     bool fieldFocused_ = false;
     bool holdsKeyboard_ = false;
+    // Where the pointer entered, while it has not moved since: the panel
+    // may still be growing under it.
+    std::optional<QPointF> restingEntry_;
 };

@@ -229,6 +229,17 @@ void NotchView::registerHandlers()
         textInput.set(QString(), a);
         isFocused.set(false, a);
     });
+    // A settings test ends with its HUD: the tab is back under the pointer,
+    // or, when the pointer went elsewhere meanwhile, the leave counts now.
+    handlers_.onChange<bool>([this] { return hardwareMonitor().showHUD(); }, [this](const bool& shown) {
+        if (shown || !isTestingHUD())
+            return;
+        isTestingHUD.set(false);
+        if (leftDuringHUDTest_) {
+            leftDuringHUDTest_ = false;
+            panelHover(false);
+        }
+    });
     // The end of a launcher drag that the pointer left the panel during.
     handlers_.onChange<std::optional<QString>>([this] { return draggedItem(); }, [this](const std::optional<QString>& item) {
         if (!item && leftDuringDrag_)
@@ -301,7 +312,8 @@ NotchView::Derived NotchView::derive() const
     d.showHUD = hardwareMonitor().showHUD();
     d.showFullPlayer = showFullPlayer();
     d.showMirror = showMirror();
-    d.hudVisible = hardwareMonitor().showHUD() && settings.enableHUD();
+    // A test of a kind whose switch is off shows nothing: the settings tab stays as it is.
+    d.hudVisible = hardwareMonitor().showHUD() && settings.enableHUD() && (!isTestingHUD() || isHUDKindEnabled());
     d.panelExpanded = ((isHovering() && !forceCollapsed()) || (isFocused() && !textInput().isEmpty()) || manualExpanded()
                           || showFullPlayer() || showMirror() || showClock() || showBox() || showCalendar() || showSettings()
                           || showControlCenter())
@@ -366,6 +378,22 @@ bool NotchView::isTopButtonBarVisible() const
         && !showFullPlayer() && !showControlCenter() && !speechManager().isRecording();
 }
 
+bool NotchView::isHUDKindEnabled() const
+{
+    if (!hasServices())
+        return false;
+    const SettingsManager& settings = settingsManager();
+    switch (hardwareMonitor().hudType()) {
+    case HardwareMonitor::HUDType::volume:
+        return settings.enableHUDVolume();
+    case HardwareMonitor::HUDType::brightness:
+        return settings.enableHUDBrightness();
+    case HardwareMonitor::HUDType::keyboard:
+        return settings.enableHUDKeyboard();
+    }
+    return false;
+}
+
 Animation NotchView::layoutAnimation(const Derived& before, const Derived& after, const Animation& change)
 {
     const bool keyed = before.showHUD != after.showHUD || before.panelExpanded != after.panelExpanded
@@ -395,6 +423,13 @@ void NotchView::panelHover(bool entered)
         return;
     }
     leftDuringDrag_ = false;
+    // A settings test shrinks the panel to its HUD, away from the pointer
+    // that pressed it: that is no leaving, unless the pointer stays away.
+    if (!entered && isTestingHUD() && hardwareMonitor().showHUD()) {
+        leftDuringHUDTest_ = true;
+        return;
+    }
+    leftDuringHUDTest_ = false;
     if (collapseWorkItem_)
         collapseWorkItem_->cancel();
     if (entered) {
@@ -868,6 +903,11 @@ void NotchView::closeBox()
         boxManager().clearFiles();
     showBox.set(false, a);
     manualExpanded.set(false, a);
+}
+
+void NotchView::testHUD()
+{
+    isTestingHUD.set(true);
 }
 
 void NotchView::settingsHover(bool entered)

@@ -78,6 +78,9 @@ public:
     panel::ViewState<double> visibleHeight{this, 1e9};
     // What the control center's content needs, as its view measured it.
     panel::ViewState<double> controlCenterHeight{this, 0};
+    // The HUD now showing was asked for by a test in the settings tab: it
+    // shows over the tab, which comes back as it was once the HUD hides.
+    panel::ViewState<bool> isTestingHUD{this, false};
 
     // Nothing changes it; the size rule reads it.
     double searchBarHeight() const { return 28; }
@@ -133,6 +136,8 @@ public:
     static bool isActive(const TimerModel& timer);
     // The close and settings row over the expanded panel.
     bool isTopButtonBarVisible() const;
+    // The switch of the HUD kind now shown is on.
+    bool isHUDKindEnabled() const;
     // The spring that carries layout changes keyed on the HUD, the expansion, the player and the mirror.
     static ui::Animation rootSpring() { return ui::Animation::spring(0.5, 0.7, 0.25); }
     // The animation a layout change between two derivations runs under: the
@@ -186,6 +191,8 @@ public:
     void closeClock();
     void closeBox();
     void settingsHover(bool entered);
+    // What the settings tab runs before each HUD test.
+    void testHUD();
 
     void stateDidChange(const ui::Animation& animation) override;
 
@@ -226,5 +233,6 @@ private:
     ui::Animation lastAnimation_;
     bool appeared_ = false;
     bool leftDuringDrag_ = false;
+    bool leftDuringHUDTest_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

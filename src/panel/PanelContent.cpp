@@ -72,6 +72,9 @@ QString PanelContent::tabName(Tab tab)
 
 PanelContent::Tab PanelContent::route(const NotchView& root, bool panelExpanded, bool hudVisible)
 {
+    // A settings test's HUD comes before every tab, the settings tab included.
+    if (hudVisible && root.isTestingHUD() && root.isHUDKindEnabled())
+        return Tab::hudBar;
     if (root.showSettings())
         return Tab::settings;
     if (root.showControlCenter())
@@ -84,15 +87,8 @@ PanelContent::Tab PanelContent::route(const NotchView& root, bool panelExpanded,
         return Tab::box;
     if (root.showMirror())
         return Tab::mirror;
-    if (hudVisible) {
-        const SettingsManager& settings = root.settingsManager();
-        const HardwareMonitor& hud = root.hardwareMonitor();
-        const bool enabled = (hud.hudType() == HardwareMonitor::HUDType::volume && settings.enableHUDVolume())
-            || (hud.hudType() == HardwareMonitor::HUDType::brightness && settings.enableHUDBrightness())
-            || (hud.hudType() == HardwareMonitor::HUDType::keyboard && settings.enableHUDKeyboard());
-        if (enabled)
-            return Tab::hudBar;
-    }
+    if (hudVisible && root.isHUDKindEnabled())
+        return Tab::hudBar;
     if (panelExpanded && root.showFullPlayer())
         return Tab::player;
     if (panelExpanded)
@@ -135,7 +131,7 @@ ui::View* PanelContent::makeTab(Tab tab)
         return nullptr;
     case Tab::settings: {
         auto* settings = new SettingsView(r.showSettings.binding(), r.settingsManager(), r.hardwareMonitor(), nullptr,
-            r.showSettings.binding(Animation::standard()));
+            r.showSettings.binding(Animation::standard()), [&r] { r.testHUD(); });
         view = framed(settings, true);
         // Nearly invisible, but the whole tab takes the pointer and keeps the panel open.
         auto* backdrop = ui::Shape::rectangle();
@@ -277,7 +273,22 @@ void PanelContent::update(const NotchView::Derived& d, const Animation& animatio
         overlay_->setZValue(1);
 
     const Tab next = route(root_, panelExpanded, d.hudVisible);
-    if (next != tab_) {
+    // A settings test's HUD comes over the settings tab, which waits unseen at
+    // its own size: it comes back on the page and at the place it was.
+    const bool hudOverSettings = next == Tab::hudBar && tab_ == Tab::settings && tabView_ && root_.isTestingHUD();
+    if (hudOverSettings && !hudOverTab_) {
+        hudOverTab_ = makeTab(Tab::hudBar);
+        tabs_->addSubview(hudOverTab_);
+        Transition::insert(hudOverTab_, Transition::moveTopWithOpacity(), animation);
+        ui::View* waiting = tabView_;
+        Transition::remove(waiting, Transition::moveTopWithOpacity(), animation, [waiting] { waiting->hide(); });
+    } else if (!hudOverSettings && hudOverTab_) {
+        ui::View* leaving = hudOverTab_;
+        hudOverTab_ = nullptr;
+        Transition::remove(leaving, Transition::moveTopWithOpacity(), animation, [leaving] { delete leaving; });
+        Transition::insert(tabView_, Transition::moveTopWithOpacity(), animation);
+    }
+    if (!hudOverSettings && next != tab_) {
         if (tabView_) {
             ui::View* leaving = tabView_;
             // The pane leaves the screen now, not when its fade has ended.

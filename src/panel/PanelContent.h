@@ -68,6 +68,8 @@ private:
     ui::View* dots_ = nullptr;
     Tab tab_ = Tab::none;
     ui::View* tabView_ = nullptr;
+    // The HUD of a settings test, shown while the settings tab waits unseen.
+    ui::View* hudOverTab_ = nullptr;
     QPointer<NotchSearchLayout> home_;
     QPointer<MirrorPane> mirrorPane_;
     QPointer<BoxView> box_;

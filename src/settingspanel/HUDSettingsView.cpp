@@ -37,7 +37,8 @@ ui::Button* testButton(const QString& name, std::function<void()> action)
 
 } // namespace
 
-HUDSettingsView::HUDSettingsView(SettingsManager& settingsManager, HardwareMonitor& hardwareMonitor, QGraphicsItem* parent)
+HUDSettingsView::HUDSettingsView(
+    SettingsManager& settingsManager, HardwareMonitor& hardwareMonitor, std::function<void()> onTest, QGraphicsItem* parent)
     : SettingsPage(settingsManager, parent), hardwareMonitor_(hardwareMonitor)
 {
     setObjectName(QStringLiteral("HUDSettingsView"));
@@ -73,7 +74,11 @@ HUDSettingsView::HUDSettingsView(SettingsManager& settingsManager, HardwareMonit
         row->addSpacer(0);
         row->addSubview(toggle(QStringLiteral("enableHUD") + name, kind.enabled));
         // The test shows that kind whatever its switch says; whether it is drawn is the root view's call.
-        row->addSubview(testButton(QStringLiteral("test") + name, [test = kind.test] { test(testLevel()); }));
+        row->addSubview(testButton(QStringLiteral("test") + name, [test = kind.test, onTest] {
+            if (onTest)
+                onTest();
+            test(testLevel());
+        }));
         rows << row;
     }
     auto* granular = new SettingsSection(QStringLiteral("Granular Control"), rows);

@@ -2,6 +2,8 @@
 
 #include "settingspanel/SettingsPage.h"
 
+#include <functional>
+
 class HardwareMonitor;
 
 // The "HUD" settings tab: the master switch of the HUD and, while it is on,
@@ -9,7 +11,9 @@ class HardwareMonitor;
 class HUDSettingsView : public SettingsPage {
     Q_OBJECT
 public:
-    HUDSettingsView(SettingsManager& settingsManager, HardwareMonitor& hardwareMonitor, QGraphicsItem* parent = nullptr);
+    // onTest, when given, runs before each test drives the HUD model.
+    HUDSettingsView(SettingsManager& settingsManager, HardwareMonitor& hardwareMonitor, std::function<void()> onTest = {},
+        QGraphicsItem* parent = nullptr);
 
     // A level drawn uniformly from 0.1 to 0.9, so a test never mutes.
     static double testLevel();

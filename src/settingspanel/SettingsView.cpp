@@ -88,9 +88,9 @@ private:
 } // namespace
 
 SettingsView::SettingsView(ui::Binding<bool> showSettings, SettingsManager& settingsManager, HardwareMonitor& hardwareMonitor,
-    QGraphicsItem* parent, ui::Binding<bool> closeAnimated)
+    QGraphicsItem* parent, ui::Binding<bool> closeAnimated, std::function<void()> onTestHUD)
     : ui::VStack(0, Qt::AlignHCenter, parent), showSettings_(std::move(showSettings)), closeAnimated_(std::move(closeAnimated)),
-      settingsManager_(settingsManager), hardwareMonitor_(hardwareMonitor)
+      settingsManager_(settingsManager), hardwareMonitor_(hardwareMonitor), onTestHUD_(std::move(onTestHUD))
 {
     setObjectName(QStringLiteral("SettingsView"));
     // Menus and alerts of the pages open over the whole tab, not inside the scrolling column.
@@ -196,7 +196,7 @@ ui::View* SettingsView::makePage(const QString& tab)
     if (tab == QLatin1String("Search"))
         return new SearchSettingsView(s);
     if (tab == QLatin1String("HUD"))
-        return new HUDSettingsView(s, hardwareMonitor_);
+        return new HUDSettingsView(s, hardwareMonitor_, onTestHUD_);
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class SettingsManager;
 class HardwareMonitor;
 namespace ui {
@@ -21,9 +23,10 @@ class SettingsView : public ui::VStack {
     Q_OBJECT
 public:
     // closeAnimated, when given, is the same flag written with the default
-    // animation, as the back swipe closes the page.
+    // animation, as the back swipe closes the page. onTestHUD, when given,
+    // runs before each HUD test, so the panel can show that HUD over the tab.
     SettingsView(ui::Binding<bool> showSettings, SettingsManager& settingsManager, HardwareMonitor& hardwareMonitor,
-        QGraphicsItem* parent = nullptr, ui::Binding<bool> closeAnimated = {});
+        QGraphicsItem* parent = nullptr, ui::Binding<bool> closeAnimated = {}, std::function<void()> onTestHUD = {});
     ~SettingsView() override;
 
     static const QStringList& tabs();
@@ -50,6 +53,7 @@ private:
     ui::Binding<bool> closeAnimated_;
     SettingsManager& settingsManager_;
     HardwareMonitor& hardwareMonitor_;
+    std::function<void()> onTestHUD_;
     QString selectedTab_ = QStringLiteral("Home");
     QList<ui::Button*> tabButtons_;
     ui::ScrollView* content_ = nullptr;

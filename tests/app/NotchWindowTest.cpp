@@ -8,6 +8,9 @@
 #include "app/NotchWindow.h"
 #include "panel/NotchBody.h"
 #include "panel/NotchView.h"
+#include "panel/PanelContent.h"
+#include "settingspanel/SettingsView.h"
+#include "ui/ScrollView.h"
 #include "ui/TextField.h"
 
 #include <QAction>
@@ -270,6 +273,159 @@ TEST(NotchWindow, TakesTheKeyboardWhenClickedAndWhileAFieldHasTheFocusAndHandsIt
     EXPECT_TRUE(system.holdsKeyboard) << "typing goes on while the field has the focus";
     field->setFocused(false);
     EXPECT_FALSE(system.holdsKeyboard);
+}
+
+namespace {
+
+// The pointer as the X server moves it: it rests at one spot of the window,
+// and the window hears it enter and leave as its input region grows over it
+// or shrinks away from it; a move is a move.
+struct RestingPointer {
+    NotchWindow& window;
+    QPoint at;
+    bool inside = false;
+
+    void moveTo(QPoint to)
+    {
+        at = to;
+        sync();
+        if (inside)
+            QTest::mouseMove(window.viewport(), at);
+    }
+    void sync()
+    {
+        const bool takes = testenv::windowSystem().takesPointer(at);
+        if (takes == inside)
+            return;
+        inside = takes;
+        if (takes) {
+            QEnterEvent enter(at, at, window.viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(window.viewport(), &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(window.viewport(), &leave);
+        }
+    }
+    // Time passes frame by frame, the panel moving under the pointer.
+    void wait(double seconds)
+    {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            testenv::scheduler().advance(1.0 / 60);
+            sync();
+        }
+    }
+    void click()
+    {
+        QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, at);
+        testenv::scheduler().runPending();
+        sync();
+    }
+};
+
+} // namespace
+
+// The settings tab's HUD tests: each shows its kind of HUD bar for the HUD's
+// time, then the settings tab is back at its size, on its page, under the
+// pointer that pressed the button, and stays open.
+TEST(NotchWindow, ASettingsHUDTestShowsTheHUDThenTheSettingsTabAsItWasUnderTheRestingPointer)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    NotchView& root = *window.rootView();
+    auto* content = testenv::findItem<PanelContent>(&root, QStringLiteral("PanelContent"));
+    ASSERT_TRUE(content);
+    RestingPointer pointer{window, QPoint(500, 20)};
+    testenv::scheduler().runPending();
+    pointer.sync();
+    root.showSettings.set(true);
+    pointer.wait(1);
+    const auto point = [&](const QString& name) {
+        auto* item = testenv::findItem<ui::View>(&root, name);
+        EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
+        return item ? window.mapFromScene(item->sceneBoundingRect().center()) : QPoint();
+    };
+    pointer.moveTo(point(QStringLiteral("SettingsView.tab.HUD")));
+    pointer.click();
+    pointer.wait(1);
+    auto* settings = testenv::findItem<SettingsView>(&root, QStringLiteral("SettingsView"));
+    ASSERT_TRUE(settings);
+    ASSERT_EQ(settings->selectedTab(), QStringLiteral("HUD"));
+
+    struct Case {
+        const char* button;
+        HardwareMonitor::HUDType kind;
+    };
+    const Case cases[] = {{"testVolume", HardwareMonitor::HUDType::volume},
+        {"testBrightness", HardwareMonitor::HUDType::brightness}, {"testKeyboard", HardwareMonitor::HUDType::keyboard}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        pointer.moveTo(point(QString::fromLatin1(c.button)));
+        const QPoint pressedAt = pointer.at;
+        pointer.click();
+        pointer.wait(0.5);
+        // The HUD bar of that kind, in the HUD's size; the settings wait unseen.
+        EXPECT_EQ(root.hardwareMonitor().hudType(), c.kind);
+        EXPECT_EQ(root.derive().size, (panel::PanelSize{200, 45, 70}));
+        auto* bar = testenv::findItem<ui::View>(content, QStringLiteral("HUDBar"));
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(content->mapRectToScene(content->rect()).contains(bar->sceneBoundingRect())) << "drawn in the panel";
+        EXPECT_FALSE(settings->isVisible()) << "no squashed settings tab";
+        EXPECT_FALSE(pointer.inside) << "the panel shrank away from the pointer";
+
+        // After the HUD's time, the settings tab as it was, under the pointer.
+        pointer.wait(2);
+        EXPECT_FALSE(testenv::findItem<ui::View>(content, QStringLiteral("HUDBar")));
+        EXPECT_TRUE(settings->isVisible());
+        EXPECT_EQ(settings->selectedTab(), QStringLiteral("HUD"));
+        EXPECT_EQ(root.derive().size, (panel::PanelSize{500, 370, 400}));
+        EXPECT_TRUE(pointer.inside);
+        EXPECT_EQ(pointer.at, pressedAt);
+        EXPECT_EQ(point(QString::fromLatin1(c.button)), pressedAt) << "the button is back under the pointer";
+        // It stays open while the pointer rests there.
+        pointer.wait(10);
+        EXPECT_TRUE(root.showSettings());
+        EXPECT_TRUE(settings->isVisible());
+    }
+
+    // A pointer that goes elsewhere during the HUD leaves the panel once it has hidden.
+    pointer.moveTo(point(QStringLiteral("testVolume")));
+    pointer.click();
+    pointer.wait(0.5);
+    pointer.moveTo(QPoint(50, 700));
+    pointer.wait(2);
+    EXPECT_TRUE(root.showSettings()) << "the settings delay first";
+    pointer.wait(3.5);
+    EXPECT_FALSE(root.showSettings());
+}
+
+// A test of a kind whose switch is off draws no HUD: the settings tab stays as it is.
+TEST(NotchWindow, ASettingsHUDTestOfAKindSwitchedOffLeavesTheSettingsTabAlone)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    NotchView& root = *window.rootView();
+    root.settingsManager().setEnableHUDBrightness(false);
+    RestingPointer pointer{window, QPoint(500, 20)};
+    testenv::scheduler().runPending();
+    pointer.sync();
+    root.showSettings.set(true);
+    pointer.wait(1);
+    auto* settings = testenv::findItem<SettingsView>(&root, QStringLiteral("SettingsView"));
+    ASSERT_TRUE(settings);
+    settings->selectTab(QStringLiteral("HUD"));
+    pointer.wait(1);
+    auto* button = testenv::findItem<ui::View>(&root, QStringLiteral("testBrightness"));
+    ASSERT_TRUE(button);
+    pointer.moveTo(window.mapFromScene(button->sceneBoundingRect().center()));
+    pointer.click();
+    pointer.wait(0.5);
+    EXPECT_TRUE(root.hardwareMonitor().showHUD()) << "the test ran";
+    EXPECT_EQ(root.derive().size, (panel::PanelSize{500, 370, 400}));
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_TRUE(pointer.inside);
+    pointer.wait(10);
+    EXPECT_TRUE(root.showSettings());
 }
 
 TEST(AppDelegate, MenuHoldsTheItemsAndShortcutsAndReachesTheFocusedField)
