@@ -73,7 +73,9 @@ ClockView::ClockView(ClockManager& clockManager, SettingsManager& settingsManage
     auto* column = new ui::VStack(0);
     column->setObjectName(QStringLiteral("ClockView.column"));
     tabBar_->setObjectName(QStringLiteral("ClockView.tabBar"));
-    tabBar_->setPadding(QMarginsF(0, 45, 0, 0));
+    // Below the resting notch's 38 points, and high enough that a whole timer
+    // card clears the panel's slanted lower edges.
+    tabBar_->setPadding(QMarginsF(0, 40, 0, 0));
     tabBar_->setFlexible(true, false);
     column->addSubview(tabBar_);
 
@@ -89,7 +91,12 @@ ClockView::ClockView(ClockManager& clockManager, SettingsManager& settingsManage
     content_->setObjectName(QStringLiteral("ClockView.content"));
     content_->setFlexible(false, true);
     column->addSubview(content_);
-    column->addSpacer();
+    // The trailing space keeps only its minimum: the room below the tab bar
+    // is the lists', so a card shows whole with its buttons.
+    auto* bottom = new ui::View;
+    bottom->setObjectName(QStringLiteral("ClockView.bottomSpace"));
+    bottom->setFrame(std::nullopt, ui::Stack::defaultSpacing);
+    column->addSubview(bottom);
     addSubview(column);
 
     connect(&settingsManager_, &SettingsManager::changed, this, &ClockView::settingsChanged);

@@ -18,6 +18,7 @@
 #include "ui/ScrollView.h"
 #include "ui/Text.h"
 
+#include <QGraphicsView>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -119,14 +120,14 @@ TEST_F(ClockTab, TabsFollowTheStoredOrderAndSwitches)
         EXPECT_EQ(tabNames(), c.tabs) << c.name;
         EXPECT_EQ(selectedTabs(), c.selected) << c.name;
         EXPECT_EQ(content(), c.content) << c.name;
-        // The shown tabs share the bar's width equally, below 45 points of room, 50 high.
+        // The shown tabs share the bar's width equally, below 40 points of room, 50 high.
         const auto count = c.tabs.size();
         for (qsizetype i = 0; i < count; ++i) {
             auto* tab = find(view, "ClockView.tab." + c.tabs[i]);
             const QRectF r = tab->mapRectToItem(view, tab->rect());
             EXPECT_NEAR(r.width(), 450.0 / static_cast<double>(count), 0.01) << c.name;
             EXPECT_NEAR(r.left(), 450.0 * static_cast<double>(i) / static_cast<double>(count), 0.01) << c.name;
-            EXPECT_EQ(r.top(), 45) << c.name;
+            EXPECT_EQ(r.top(), 40) << c.name;
             EXPECT_EQ(r.height(), 50) << c.name;
         }
     }
@@ -348,3 +349,84 @@ TEST(ClockTabInPanel, RingingTimerBringsUpItsCard)
 }
 
 } // namespace
+
+namespace {
+
+// Where a view is drawn and can be clicked: inside its list's window and the panel's outline.
+bool inSight(const NotchBody& body, const ui::View* list, const QGraphicsItem* item)
+{
+    const QRectF r = item->sceneBoundingRect();
+    return list->sceneBoundingRect().contains(r) && body.outline().contains(r);
+}
+
+// A card's rounded frame, inside its side margins, is drawn whole.
+bool cardInSight(const NotchBody& body, const ui::View* list, const QGraphicsItem* card)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(card->sceneBoundingRect().adjusted(20, 0, -20, 0), 12, 12);
+    return list->sceneBoundingRect().contains(frame.boundingRect()) && body.outline().contains(frame);
+}
+
+} // namespace
+
+// At the default size the first card shows whole, its buttons under the
+// pointer without scrolling: the lists get the room below the tab bar.
+TEST(ClockTabInPanel, TheFirstCardShowsWholeWithItsButtons)
+{
+    struct NoAnimations {
+        NoAnimations() { ui::Animator::setEnabled(false); }
+        ~NoAnimations() { ui::Animator::setEnabled(true); }
+    } noAnimations;
+    testenv::installFakes();
+    PanelScene panel;
+    NotchView& root = *panel.root;
+    ClockManager& clock = root.clockManager();
+    QGraphicsView window(&panel.scene);
+    window.setFrameStyle(0);
+    window.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window.resize(1000, 800);
+    window.show();
+    root.showClock.set(true);
+    clock.setMode(ClockMode::timer);
+    testenv::scheduler().runPending();
+    const auto click = [&](const QString& name) {
+        auto* button = find(&root, name);
+        EXPECT_TRUE(button && button->isVisible()) << name.toStdString();
+        if (!button)
+            return;
+        QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, window.mapFromScene(button->sceneBoundingRect().center()));
+        testenv::scheduler().runPending();
+    };
+
+    auto* list = find(&root, "TimerModeView.scroll");
+    ASSERT_TRUE(list);
+    const auto* card = find(&root, "TimerCardView");
+    EXPECT_TRUE(cardInSight(*panel.body, list, card)) << "the card and its frame";
+    for (const char* name : {"TimerCardView.startPause", "TimerCardView.reset", "TimerCardView.+5m"})
+        EXPECT_TRUE(inSight(*panel.body, list, find(&root, name))) << name;
+    const QUuid id = clock.timers().first().id;
+    click("TimerCardView.startPause");
+    EXPECT_TRUE(clock.timers().first().isRunning) << "Start took the click where it is drawn";
+
+    // Ringing: the card with Stop and Repeat in sight, and Stop takes its click.
+    clock.toggleTimer(id);
+    clock.setTimerDuration(id, 1);
+    clock.toggleTimer(id);
+    testenv::scheduler().advance(2.0);
+    ASSERT_TRUE(clock.anyRinging());
+    EXPECT_TRUE(cardInSight(*panel.body, find(&root, "TimerModeView.scroll"), find(&root, "TimerCardView")));
+    for (const char* name : {"TimerCardView.stop", "TimerCardView.repeat"})
+        EXPECT_TRUE(inSight(*panel.body, find(&root, "TimerModeView.scroll"), find(&root, name))) << name;
+    click("TimerCardView.stop");
+    EXPECT_FALSE(clock.anyRinging());
+
+    clock.setMode(ClockMode::stopwatch);
+    testenv::scheduler().runPending();
+    list = find(&root, "StopwatchModeView.scroll");
+    ASSERT_TRUE(list);
+    for (const char* name : {"StopwatchCardView.lapReset", "StopwatchCardView.startStop"})
+        EXPECT_TRUE(inSight(*panel.body, list, find(&root, name))) << name;
+    click("StopwatchCardView.startStop");
+    EXPECT_TRUE(clock.stopwatches().first().isRunning);
+}
