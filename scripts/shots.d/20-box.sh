@@ -1,7 +1,7 @@
 # The file box tab, opened through the right ear: empty, with one file, with
 # five files, a text copied while the panel is open (filed as a note and shown
 # in the clipboard section), the clipboard section grown under the pointer,
-# its editor, and the send tile's share menu.
+# its editor kept by a click inside its card, and the send tile's share menu.
 box_dir="$HOME/Desktop/ZORIM Box"
 mkdir -p "$box_dir"
 # Sharing tools a desktop installs, standing in for the real ones.
@@ -51,12 +51,20 @@ xdotool mousemove 700 430
 shot box-05-clipboard-expanded 2.8
 xdotool mousemove 700 430 click --repeat 2 --delay 80 1
 shot box-06-editor
+# Typed into, then clicked beside its buttons: a click inside the card keeps
+# the edit and the keys, only the backdrop beyond the card cancels.
+xdotool mousemove 600 20 click 1
+xdotool key ctrl+End
+xdotool type --delay 20 'edited here'
+xdotool mousemove 880 290 click 1
+xdotool type --delay 20 ', and on'
+shot box-07-editor-kept-after-card-click
 # Cancel, leave the section, then a click on the send symbol.
 xdotool mousemove 734 290 click 1
 xdotool mousemove 756 150
 sleep 1
 xdotool mousemove 621 205 click 1
-shot box-07-send-menu 1.2
+shot box-08-send-menu 1.2
 xdotool key Escape
 stop_app
 

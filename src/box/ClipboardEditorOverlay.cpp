@@ -82,6 +82,14 @@ ClipboardEditorOverlay::ClipboardEditorOverlay(
     card->addSubview(editor_);
     card->addSubview(buttons);
     auto* background = new ui::ZStack;
+    // The card's empty parts take the click, so only the backdrop beyond the
+    // card cancels; the click leaves the keys with the text, as one below its
+    // last line would.
+    auto* catcher = new ui::TapArea;
+    catcher->setObjectName(QStringLiteral("editorCardArea"));
+    catcher->setFlexible(true, true);
+    catcher->setOnTap([this] { editor_->setFocused(true); });
+    background->addSubview(catcher);
     auto* fill = ui::Shape::roundedRectangle(12);
     fill->setFill(black(0.4));
     fill->setShadow(ui::Shadow(black(0.5), 20, QPointF(0, 10)));

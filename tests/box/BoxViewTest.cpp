@@ -390,6 +390,52 @@ TEST_F(BoxPanel, TheClipboardGrowsAfterTwoSecondsOfRestAndTheEditorPutsItsTextBa
     EXPECT_EQ(manager->clipboardContent(), QStringLiteral("Re: copied"));
 }
 
+TEST_F(BoxPanel, AClickInsideTheEditorsCardKeepsTheEditAndOnlyTheBackdropBeyondItCancels)
+{
+    show(QSizeF(450, 320));
+    testenv::pasteboard().copyText("copied");
+    clock().advance(0.5);
+    doubleClick(view->clipboardSection());
+    ASSERT_TRUE(view->editorOverlay());
+    // Typed into the editor, after a click into its text.
+    auto* editor = view->editorOverlay()->editor();
+    click(editor, QPointF(30, 15));
+    QTest::keyClick(stage.view.viewport(), Qt::Key_End);
+    QTest::keyClicks(stage.view.viewport(), " typed");
+    ASSERT_EQ(view->tempClipboardText(), QStringLiteral("copied typed"));
+
+    auto* card = find<ui::View>("editorCard");
+    auto* save = find<ui::Button>("editorSave");
+    auto* cancel = find<ui::Button>("editorCancel");
+    const QRectF buttons = save->mapRectToItem(card, save->rect()) | cancel->mapRectToItem(card, cancel->rect());
+    struct Place {
+        const char* what;
+        QPointF at;
+    };
+    const Place inside[] = {
+        {"beside the save button", QPointF(buttons.right() + 40, buttons.center().y())},
+        {"beside the cancel button", QPointF(buttons.left() - 40, buttons.center().y())},
+        {"below the buttons", QPointF(buttons.center().x(), buttons.bottom() + 8)},
+        {"near the card's edge", QPointF(card->rect().right() - 15, card->rect().center().y())},
+    };
+    for (const Place& p : inside) {
+        click(card, p.at);
+        clock().runPending();
+        ASSERT_TRUE(manager->isEditingClipboard()) << p.what;
+        ASSERT_TRUE(view->editorOverlay()) << p.what;
+    }
+    // Still editing: the keys go on into the text.
+    QTest::keyClicks(stage.view.viewport(), " more");
+    EXPECT_EQ(view->editorOverlay()->editor()->text(), QStringLiteral("copied typed more"));
+    EXPECT_EQ(testenv::pasteboard().string(), QStringLiteral("copied"));
+
+    // The backdrop shows only beyond the card's rounded corners: a click there cancels.
+    click(card, QPointF(1, 1));
+    clock().runPending();
+    EXPECT_FALSE(manager->isEditingClipboard());
+    EXPECT_EQ(view->tempClipboardText(), QStringLiteral("copied typed more")) << "the typed text waits for the next opening";
+}
+
 TEST_F(BoxPanel, AVeryLongClipboardTextIsShownInPartAndEditedWhole)
 {
     show();
