@@ -1,7 +1,10 @@
 #include "calendar/EmptyStateView.h"
 
+#include "platform/Paths.h"
 #include "ui/Colors.h"
 #include "ui/Text.h"
+
+#include <QDir>
 
 using ui::colors::withOpacity;
 
@@ -25,10 +28,15 @@ EmptyStateView::EmptyStateView(const QString& message, QGraphicsItem* parent) : 
     addSpacer(0);
 }
 
-const QString& EmptyStateView::hint()
+QString EmptyStateView::hint()
 {
-    static const QString text = QStringLiteral("Syncs with macOS Apps.\nManage accounts in System Settings.");
-    return text;
+    // The two places the calendar store reads: the desktop's calendar service
+    // and the calendars folder, named as the user would type it.
+    QString folder = platform::dataHome() + QStringLiteral("/calendars");
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + QLatin1Char('/')))
+        folder = QStringLiteral("~") + folder.mid(home.size());
+    return QStringLiteral("Syncs with desktop calendars\nand ") + folder;
 }
 
 void EmptyStateView::setWidth(qreal width)

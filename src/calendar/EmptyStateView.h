@@ -13,7 +13,8 @@ class EmptyStateView : public ui::VStack {
 public:
     explicit EmptyStateView(const QString& message, QGraphicsItem* parent = nullptr);
 
-    static const QString& hint();
+    // Where the events and to-dos come from, in two lines.
+    static QString hint();
     // The room across: the hint wraps within it, beside its own line feed.
     void setWidth(qreal width);
 

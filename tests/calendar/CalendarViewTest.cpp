@@ -314,6 +314,44 @@ TEST_F(CalendarViewTest, AccessPaneAsksForEventsAndGivesWayOnceGranted)
     EXPECT_TRUE(find("EventDetailOverlay")) << "the selection was kept";
 }
 
+TEST_F(CalendarViewTest, TheEmptyStateSaysWhereThisDesktopsCalendarsComeFromInTwoLines)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    struct Case {
+        const char* name;
+        QByteArray dataHome;
+        QString folder;
+    };
+    const Case cases[] = {
+        {"the standard place", home + "/.local/share", QStringLiteral("~/.local/share/calendars")},
+        {"no data folder set", QByteArray(), QStringLiteral("~/.local/share/calendars")},
+        {"a data folder outside the home folder", "/srv/data", QStringLiteral("/srv/data/calendars")},
+    };
+    store.eventStatus = AuthorizationStatus::fullAccess;
+    open();
+    ui::Text line(QStringLiteral("x"), ui::Font::system(9));
+    const qreal lineHeight = line.idealSize().height();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", c.dataHome);
+        // A fresh empty state reads the place anew.
+        click(QStringLiteral("CalendarView.remindersTab"));
+        click(QStringLiteral("CalendarView.eventsTab"));
+        EXPECT_EQ(text("EmptyStateView.message"), QStringLiteral("No Events Today"));
+        EXPECT_EQ(text("EmptyStateView.hint").toStdString(), ("Syncs with desktop calendars\nand " + c.folder).toStdString());
+        // Drawn in the day's column as its two lines, neither of them wrapped.
+        auto* hint = find<ui::Text>(QStringLiteral("EmptyStateView.hint"));
+        const QRectF drawn = hint->mapRectToItem(view, hint->rect());
+        EXPECT_NEAR(drawn.height(), 2 * lineHeight, lineHeight / 2);
+        EXPECT_LE(drawn.right(), 450 - 20);
+    }
+    qputenv("XDG_DATA_HOME", dataHome);
+}
+
 TEST_F(CalendarViewTest, TabsSwitchBodiesAndAskForRemindersOncePerClick)
 {
     store.eventStatus = AuthorizationStatus::fullAccess;
