@@ -45,14 +45,23 @@ void ProfileEngine::applyProfile(settings::AppProfile profile)
 
 void ProfileEngine::apply(settings::AppProfile profile)
 {
+    const settings::AppProfile before = settingsManager_.selectedProfile();
     settingsManager_.setSelectedProfile(profile);
     Q_EMIT changed();
+    // The desktop's hot corner may have been switched in its own settings
+    // since we last looked; every application waits for it, so they all run
+    // in the order asked.
+    host_->refreshCorners([self = shared_from_this(), profile, before] { self->runCommands(profile, before); });
+}
+
+void ProfileEngine::runCommands(settings::AppProfile profile, settings::AppProfile before)
+{
     bool natural = settingsManager_.defaultRestoreScrolling();
     if (profile == settings::AppProfile::presentation) {
         if (settingsManager_.presentationDisableHotCorners()) {
             // A corner that could not be read is left as it is: resetting it
             // would lose it, since it is not in the backup.
-            for (const QString& corner : saveHotCorners())
+            for (const QString& corner : saveHotCorners(before == settings::AppProfile::presentation))
                 runCommand(kWrite + corner + QStringLiteral(" -int 0"));
         } else {
             restoreHotCorners();
@@ -66,7 +75,7 @@ void ProfileEngine::apply(settings::AppProfile profile)
     scheduler_->after(1.0, [self = shared_from_this()] { self->setIsApplying(false); });
 }
 
-QStringList ProfileEngine::saveHotCorners()
+QStringList ProfileEngine::saveHotCorners(bool clearedByUs)
 {
     QMap<QString, qint64> backup;
     QStringList read;
@@ -83,6 +92,13 @@ QStringList ProfileEngine::saveHotCorners()
     }
     if (backup.isEmpty()) {
         platform::log(QStringLiteral("ControlCenter: No active Hot Corners found to backup (or already disabled)."));
+        // Zeros that an earlier Presentation left keep its backup; zeros the
+        // user chose would be undone by it, turning back on corners they
+        // switched off.
+        if (!clearedByUs && read.size() == corners().size() && !settingsManager_.savedHotCorners().isEmpty()) {
+            settingsManager_.setSavedHotCorners({});
+            platform::log(QStringLiteral("ControlCenter: The user has no active Hot Corners; the old backup is dropped."));
+        }
         return read;
     }
     settingsManager_.setSavedHotCorners(backup);

@@ -35,7 +35,9 @@ public:
     // Returns at once; 0.1 s later selects the profile and runs its commands.
     void applyProfile(settings::AppProfile profile);
     // Returns the corners whose value could be read; only those may be reset.
-    QStringList saveHotCorners();
+    // With none of them active the earlier backup stays when the corners
+    // were cleared by us, and is dropped when all four are the user's own.
+    QStringList saveHotCorners(bool clearedByUs = true);
     void restoreHotCorners();
     void runCommand(const QString& command);
     // The command's standard output; none when it could not run, failed or
@@ -55,6 +57,7 @@ Q_SIGNALS:
 private:
     void setIsApplying(bool value);
     void apply(settings::AppProfile profile);
+    void runCommands(settings::AppProfile profile, settings::AppProfile before);
 
     SettingsManager& settingsManager_;
     std::shared_ptr<platform::CommandHost> host_;

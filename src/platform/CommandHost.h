@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -50,6 +51,11 @@ class CommandHost {
 public:
     virtual ~CommandHost() = default;
     virtual CommandAnswer run(const QString& command) = 0;
+    // Brings what the corner reads answer up to date with the desktop's own
+    // hot corners, then calls ready on the main thread on a later turn, in the
+    // order asked. Never waits: while the desktop has not answered in time
+    // the corner reads fail, so nothing unknown is backed up or cleared.
+    virtual void refreshCorners(std::function<void()> ready) = 0;
 };
 
 } // namespace platform

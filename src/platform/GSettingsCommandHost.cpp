@@ -32,12 +32,6 @@ const QStringList& cornerKeys()
     return HostCommand::cornerKeys();
 }
 
-bool holdsAnyCorner(const Defaults& domain)
-{
-    return std::any_of(cornerKeys().begin(), cornerKeys().end(),
-        [&domain](const QString& key) { return domain.object(key).isValid(); });
-}
-
 std::optional<qint32> wholeNumber(const std::optional<double>& value)
 {
     if (!value || !std::isfinite(*value) || *value != std::trunc(*value) || *value < std::numeric_limits<qint32>::min()
@@ -179,22 +173,30 @@ private:
     QSet<QString> reported_;
 };
 
+struct GSettingsCommandHost::Refresh {
+    std::function<void()> ready;
+    TimerHandle patience;
+    quint64 writesBefore = 0;
+    bool done = false;
+
+    void finish()
+    {
+        if (done)
+            return;
+        done = true;
+        patience.cancel();
+        if (ready)
+            ready();
+    }
+};
+
 GSettingsCommandHost::GSettingsCommandHost(QString domainPath, Scheduler& scheduler, GSettingsBackend* backend,
     GSettingsSchemaSource* schemas)
-    : domain_(std::make_unique<JsonDefaults>(domainPath, scheduler)),
+    : scheduler_(scheduler), domain_(std::make_unique<JsonDefaults>(domainPath, scheduler)),
       desktop_(std::make_shared<Desktop>(scheduler, backend, schemas, domainPath))
 {
-    if (holdsAnyCorner(*domain_))
-        return;
-    desktop_->read(kInterface, kHotCorners,
-        [this, &scheduler, alive = std::weak_ptr<bool>(alive_)](std::optional<bool> on) {
-            if (!on || !*on)
-                return;
-            scheduler.async([this, alive] {
-                if (alive.lock())
-                    recordDesktopHotCorner();
-            });
-        });
+    // The desktop's hot corner may have been switched while we were away.
+    refreshCorners({});
 }
 
 GSettingsCommandHost::~GSettingsCommandHost() = default;
@@ -204,12 +206,49 @@ QString GSettingsCommandHost::standardPath()
     return configHome() + QStringLiteral("/zorim/dock.json");
 }
 
-void GSettingsCommandHost::recordDesktopHotCorner()
+void GSettingsCommandHost::refreshCorners(std::function<void()> ready)
 {
-    // The desktop's one hot corner is the top-left one and opens the overview;
-    // recorded as such, a backup and restore bring it back.
-    if (!holdsAnyCorner(*domain_))
+    auto refresh = std::make_shared<Refresh>();
+    refresh->ready = std::move(ready);
+    refresh->writesBefore = cornerWrites_;
+    const std::weak_ptr<bool> alive = alive_;
+    refresh->patience = scheduler_.after(desktopPatience, [this, alive, refresh] {
+        if (!alive.lock() || refresh->done)
+            return;
+        cornersKnown_ = false;
+        log(QStringLiteral("CommandHost: The desktop did not tell its hot corner in time; the corners are left as they are"));
+        refresh->finish();
+    });
+    // The answer comes on the worker, and is taken on the main thread.
+    desktop_->read(kInterface, kHotCorners, [this, &scheduler = scheduler_, alive, refresh](std::optional<bool> on) {
+        scheduler.async([this, alive, refresh, on] {
+            if (!alive.lock())
+                return;
+            // Our own writes since the read was asked for are newer than its answer.
+            if (refresh->writesBefore == cornerWrites_) {
+                cornersKnown_ = true;
+                if (on)
+                    followDesktopHotCorner(*on);
+            }
+            refresh->finish();
+        });
+    });
+}
+
+void GSettingsCommandHost::followDesktopHotCorner(bool on)
+{
+    const bool active = std::any_of(cornerKeys().begin(), cornerKeys().end(),
+        [this](const QString& key) { return wholeNumber(domain_->number(key)).value_or(0) != 0; });
+    if (on && !active) {
+        // The desktop's one hot corner is the top-left one and opens the
+        // overview; recorded as such, a backup and restore bring it back.
         domain_->setDouble(cornerKeys().first(), 2);
+    } else if (!on && active) {
+        for (const QString& key : cornerKeys()) {
+            if (wholeNumber(domain_->number(key)).value_or(0) != 0)
+                domain_->setDouble(key, 0);
+        }
+    }
 }
 
 CommandAnswer GSettingsCommandHost::run(const QString& text)
@@ -219,6 +258,8 @@ CommandAnswer GSettingsCommandHost::run(const QString& text)
         return CommandAnswer::refused(text);
     switch (command->kind) {
     case HostCommand::Kind::readCorner: {
+        if (!cornersKnown_)
+            return CommandAnswer::failure();
         const QVariant stored = domain_->object(command->key);
         // A corner never written has no action.
         if (!stored.isValid())
@@ -232,6 +273,7 @@ CommandAnswer GSettingsCommandHost::run(const QString& text)
     }
     case HostCommand::Kind::writeCorner: {
         domain_->setDouble(command->key, command->value);
+        ++cornerWrites_;
         const bool active = std::any_of(cornerKeys().begin(), cornerKeys().end(),
             [this](const QString& key) { return wholeNumber(domain_->number(key)).value_or(0) != 0; });
         desktop_->set(kInterface, kHotCorners, active);

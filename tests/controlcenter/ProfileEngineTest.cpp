@@ -1,9 +1,12 @@
 #include "FakeCommandHost.h"
 #include "FakeScheduler.h"
+#include "MemoryDesktop.h"
 #include "TestPlatform.h"
 
 #include "controlcenter/ProfileEngine.h"
 #include "platform/Defaults.h"
+#include "platform/GSettingsCommandHost.h"
+#include "platform/Platform.h"
 #include "settings/SettingsManager.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +135,79 @@ TEST(ProfileEngine, APresentationBackupSurvivesASecondPresentationAndEveryDefaul
         EXPECT_EQ(e.host.corners.value(br), 4);
     }
     EXPECT_EQ(SettingsManager().savedHotCorners(), backup);
+}
+
+TEST(ProfileEngine, AnAllClearReadDropsAnOldBackupOnlyWhenTheCornersWereTheUsersOwn)
+{
+    struct Case {
+        const char* name;
+        Profile before;
+        bool readFails;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"cleared by an earlier Presentation", Profile::presentation, false, true},
+        {"switched off by the user under Default", Profile::default_, false, false},
+        {"a corner that could not be read", Profile::default_, true, true},
+    };
+    const QMap<QString, qint64> old{{tl, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::installFakes();
+        Engine e;
+        e.settings.setSelectedProfile(c.before);
+        e.settings.setSavedHotCorners(old);
+        if (c.readFails)
+            e.host.readAnswers.insert(br, CommandAnswer::failure());
+        e.apply(Profile::presentation);
+        const QMap<QString, qint64> expected = c.kept ? old : QMap<QString, qint64>();
+        EXPECT_EQ(e.settings.savedHotCorners(), expected);
+        // Default then writes back only what is still backed up.
+        EXPECT_EQ(e.apply(Profile::default_).contains(write(tl, 2)), c.kept);
+    }
+}
+
+// The engine over the desktop's own settings: the hot corner the user has
+// when Presentation starts is the one Default brings back, however it was
+// switched in the desktop's settings since the last time.
+TEST(ProfileEngine, HotCornersRoundTripWithTheDesktopsOwnSetting)
+{
+    struct Case {
+        const char* name;
+        bool atStart;
+        std::vector<bool> switchedTo;
+    };
+    const Case cases[] = {
+        {"on throughout", true, {}},
+        {"switched on after the first start", false, {true}},
+        {"switched off after a round trip", true, {true, false}},
+        {"switched off, then on again", true, {false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::installFakes();
+        MemoryDesktop desktop;
+        desktop.setHotCorner(c.atStart);
+        platform::install<platform::CommandHost>(std::make_shared<platform::GSettingsCommandHost>(
+            testenv::makeTempDir(QStringLiteral("dock")) + QStringLiteral("/dock.json"), testenv::scheduler(),
+            desktop.backend));
+        testenv::scheduler().runPending();
+        SettingsManager settings;
+        const auto engine = std::make_shared<ProfileEngine>(settings);
+        const auto roundTrip = [&](bool expected) {
+            engine->applyProfile(Profile::presentation);
+            testenv::scheduler().advance(1.2);
+            EXPECT_FALSE(desktop.hotCorner()) << "Presentation clears it";
+            engine->applyProfile(Profile::default_);
+            testenv::scheduler().advance(1.2);
+            EXPECT_EQ(desktop.hotCorner(), expected) << "Default brings back what the user had";
+        };
+        roundTrip(c.atStart);
+        for (const bool on : c.switchedTo) {
+            desktop.setHotCorner(on);
+            roundTrip(on);
+        }
+    }
 }
 
 TEST(ProfileEngine, OnlyAReadOfAWholeNonZeroNumberEntersTheBackup)

@@ -1,4 +1,5 @@
 #include "FakeScheduler.h"
+#include "MemoryDesktop.h"
 #include "TestPlatform.h"
 
 #include "platform/GSettingsCommandHost.h"
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <gio/gio.h>
-#define G_SETTINGS_ENABLE_BACKEND
-#include <gio/gsettingsbackend.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -21,34 +19,6 @@ using platform::GSettingsCommandHost;
 namespace {
 
 const char* const kInterface = "org.gnome.desktop.interface";
-
-// The desktop's settings in memory, read back the way the desktop reads them.
-struct MemoryDesktop {
-    GSettingsBackend* backend = g_memory_settings_backend_new();
-    ~MemoryDesktop() { g_object_unref(backend); }
-
-    bool get(const char* schemaId, const char* key) const
-    {
-        GSettingsSchema* schema
-            = g_settings_schema_source_lookup(g_settings_schema_source_get_default(), schemaId, TRUE);
-        if (!schema)
-            ADD_FAILURE() << "schema not installed: " << schemaId;
-        GSettings* settings = g_settings_new_full(schema, backend, nullptr);
-        const bool value = g_settings_get_boolean(settings, key);
-        g_object_unref(settings);
-        g_settings_schema_unref(schema);
-        return value;
-    }
-    void set(const char* schemaId, const char* key, bool value)
-    {
-        GSettingsSchema* schema
-            = g_settings_schema_source_lookup(g_settings_schema_source_get_default(), schemaId, TRUE);
-        GSettings* settings = g_settings_new_full(schema, backend, nullptr);
-        g_settings_set_boolean(settings, key, value);
-        g_object_unref(settings);
-        g_settings_schema_unref(schema);
-    }
-};
 
 QString domainPath()
 {
@@ -132,22 +102,81 @@ TEST(GSettingsCommandHost, TheMainThreadHandsDesktopWritesToAWorkerInOrder)
     EXPECT_TRUE(desktop.get(kInterface, "enable-hot-corners"));
 }
 
-TEST(GSettingsCommandHost, TheDesktopHotCornerIsTheTopLeftCornerOfANewDomain)
+TEST(GSettingsCommandHost, TheCornersFollowTheDesktopsHotCornerAtStartAndAtEachRefresh)
 {
+    const auto refresh = [](GSettingsCommandHost& host) {
+        int ready = 0;
+        host.refreshCorners([&ready] { ++ready; });
+        EXPECT_EQ(ready, 0) << "never at once";
+        testenv::scheduler().runPending();
+        EXPECT_EQ(ready, 1);
+    };
+    const QString tl = "defaults read com.apple.dock wvous-tl-corner";
+    const QString tr = "defaults read com.apple.dock wvous-tr-corner";
     MemoryDesktop desktop;
-    desktop.set(kInterface, "enable-hot-corners", true);
+    desktop.setHotCorner(true);
     GSettingsCommandHost host(domainPath(), testenv::scheduler(), desktop.backend);
     testenv::scheduler().runPending();
-    EXPECT_EQ(output(host, "defaults read com.apple.dock wvous-tl-corner"), "2\n");
+    // The desktop's one hot corner is the top-left corner, opening the overview.
+    EXPECT_EQ(output(host, tl), "2\n");
 
-    // A domain of its own is never seeded over.
-    GSettingsCommandHost kept(host.domain().path(), testenv::scheduler(), desktop.backend);
-    output(kept, "defaults write com.apple.dock wvous-tl-corner -int 0");
+    // Switched off in the desktop's settings: no corner is active any more.
+    output(host, "defaults write com.apple.dock wvous-tr-corner -int 5");
+    testenv::scheduler().runPending();
+    desktop.setHotCorner(false);
+    EXPECT_EQ(output(host, tl), "2\n") << "until the next refresh";
+    refresh(host);
+    EXPECT_EQ(output(host, tl), "0\n");
+    EXPECT_EQ(output(host, tr), "0\n");
+
+    // Switched on again: the top-left corner is the desktop's.
+    desktop.setHotCorner(true);
+    refresh(host);
+    EXPECT_EQ(output(host, tl), "2\n");
+    // A corner of our own that is active already stands for it.
+    output(host, "defaults write com.apple.dock wvous-tl-corner -int 0");
+    output(host, "defaults write com.apple.dock wvous-br-corner -int 4");
+    refresh(host);
+    EXPECT_EQ(output(host, tl), "0\n");
+    EXPECT_EQ(output(host, "defaults read com.apple.dock wvous-br-corner"), "4\n");
+
+    // A later start reads the desktop again.
     host.domain().flush();
-    kept.domain().flush();
+    desktop.setHotCorner(false);
     GSettingsCommandHost later(host.domain().path(), testenv::scheduler(), desktop.backend);
     testenv::scheduler().runPending();
-    EXPECT_EQ(output(later, "defaults read com.apple.dock wvous-tl-corner"), "0\n");
+    EXPECT_EQ(output(later, "defaults read com.apple.dock wvous-br-corner"), "0\n");
+}
+
+TEST(GSettingsCommandHost, ADesktopThatDoesNotAnswerInTimeLeavesTheCornersUnknownUntilItDoes)
+{
+    MemoryDesktop desktop;
+    desktop.setHotCorner(true);
+    GSettingsCommandHost host(domainPath(), testenv::scheduler(), desktop.backend);
+    testenv::scheduler().runPending();
+    const QString tl = "defaults read com.apple.dock wvous-tl-corner";
+    ASSERT_EQ(output(host, tl), "2\n");
+
+    testenv::scheduler().holdBackground = true;
+    desktop.setHotCorner(false);
+    int ready = 0;
+    host.refreshCorners([&ready] { ++ready; });
+    testenv::scheduler().advance(GSettingsCommandHost::desktopPatience - 0.01);
+    EXPECT_EQ(ready, 0) << "the main thread goes on meanwhile";
+    testenv::clearLog();
+    testenv::scheduler().advance(0.01);
+    EXPECT_EQ(ready, 1);
+    EXPECT_TRUE(testenv::logged(
+        "CommandHost: The desktop did not tell its hot corner in time; the corners are left as they are"));
+    for (const QString& key : platform::HostCommand::cornerKeys())
+        EXPECT_EQ(host.run("defaults read com.apple.dock " + key).exitStatus, 1) << key.toStdString();
+
+    // The late answer still counts, for the next reads; the refresh is not answered twice.
+    testenv::scheduler().holdBackground = false;
+    testenv::scheduler().runBackground();
+    testenv::scheduler().runPending();
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(output(host, tl), "0\n");
 }
 
 TEST(GSettingsCommandHost, ADamagedDomainFileIsKeptAsideAndAStrangeValueFailsItsRead)

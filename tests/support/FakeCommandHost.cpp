@@ -1,5 +1,8 @@
 #include "FakeCommandHost.h"
 
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+
 using platform::CommandAnswer;
 using platform::HostCommand;
 
@@ -30,4 +33,13 @@ CommandAnswer FakeCommandHost::run(const QString& command)
         break;
     }
     return CommandAnswer::success();
+}
+
+void FakeCommandHost::refreshCorners(std::function<void()> ready)
+{
+    ++cornerRefreshes;
+    platform::get<platform::Scheduler>().async([ready = std::move(ready)] {
+        if (ready)
+            ready();
+    });
 }

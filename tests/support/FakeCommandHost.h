@@ -14,12 +14,15 @@
 class FakeCommandHost : public platform::CommandHost {
 public:
     platform::CommandAnswer run(const QString& command) override;
+    // The corners here are the desktop's own, always current: ready runs on the next turn.
+    void refreshCorners(std::function<void()> ready) override;
 
     // Every text received, in order, refused ones included.
     QStringList commands;
     QMap<QString, qint32> corners;
     std::optional<bool> naturalScrolling;
     int dockRestarts = 0;
+    int cornerRefreshes = 0;
     // Answers for reads of these corners instead of their value.
     QHash<QString, platform::CommandAnswer> readAnswers;
     // Every command fails to start, as when no process can be created.
