@@ -61,6 +61,7 @@ NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this
     root_->installServices();
     body_ = new NotchBody(*root_);
     body_->row()->content()->setUndoManager(&undoManager_);
+    connect(root_, &NotchView::dropFiled, this, &NotchWindow::followPointer);
     connect(body_, &NotchBody::panelAreaChanged, this, [this] {
         setPanelArea(body_->hitArea(), body_->outline());
         if (!body_->derived().panelExpanded)
@@ -205,6 +206,11 @@ bool NotchWindow::viewportEvent(QEvent* event)
         QGraphicsView::mouseMoveEvent(&move);
         break;
     }
+    case QEvent::Drop: {
+        const bool handled = QGraphicsView::viewportEvent(event);
+        followPointer();
+        return handled;
+    }
     case QEvent::Leave:
         // The pointer went to another window: so do the keys, unless a field is being typed into.
         if (QApplication::activePopupWidget()) {
@@ -221,6 +227,27 @@ bool NotchWindow::viewportEvent(QEvent* event)
         break;
     }
     return QGraphicsView::viewportEvent(event);
+}
+
+void NotchWindow::followPointer()
+{
+    // A drag holds the pointer: no crossing or motion reaches the panel while
+    // it lasts, and none may come when it ends. Where the pointer is decides.
+    const QPointF global = platform::get<platform::Screens>().pointerLocation();
+    const QPointF at = viewport()->mapFromGlobal(global);
+    if (hitArea_.contains(at.toPoint())) {
+        // Over the panel: the views hear of it, so leaving later is heard too.
+        // No button: the drag is over, and a move with one held is no hover.
+        QMouseEvent move(QEvent::MouseMove, at, at, global, Qt::NoButton, Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QGraphicsView::mouseMoveEvent(&move);
+        return;
+    }
+    // Gone: views still counting it as over them hear it leave, and the panel's collapse starts either way.
+    const bool heard = body_->frameView()->isHovered();
+    QEvent leave(QEvent::Leave);
+    QGraphicsView::viewportEvent(&leave);
+    if (!heard)
+        root_->panelHover(false);
 }
 
 bool NotchWindow::event(QEvent* event)

@@ -67,6 +67,7 @@ private:
     void keyboardRequest(bool wantsKeyboard);
     void setClicked(bool clicked);
     void updateKeyboard();
+    void followPointer();
 
     QGraphicsScene* scene_;
     NotchView* root_;
