@@ -55,6 +55,7 @@ bool WheelGestures::take(const QWheelEvent& event)
     switch (state_) {
     case State::idle:
         started_ = lastAt_;
+        announced_ = false;
         precise_ = angle.x() % notch != 0 || angle.y() % notch != 0;
         if (!precise_) {
             state_ = State::scrolling;
@@ -91,11 +92,10 @@ void WheelGestures::beginHeld()
 
 void WheelGestures::end()
 {
-    if (state_ == State::idle)
-        return;
+    // Nothing is sent for the end itself: an event without motion would still
+    // be acted on (a seek to where the player already is).
     beginHeld();
     state_ = State::idle;
-    send(Qt::ScrollEnd, {});
 }
 
 void WheelGestures::send(Qt::ScrollPhase phase, QPointF angle)
@@ -108,13 +108,13 @@ void WheelGestures::send(Qt::ScrollPhase phase, QPointF angle)
         const QPointF points = notchPoints(angle) + carry_;
         pixels = QPoint(qRound(points.x()), qRound(points.y()));
         carry_ = points - QPointF(pixels);
-        if (pixels.isNull()) {
-            // An angle alone would be read as points a second time.
-            angle = {};
-            if (phase == Qt::ScrollUpdate)
-                return;
-        }
+        if (pixels.isNull())
+            return;
     }
+    // The first event that moves anything begins the gesture.
+    if (!announced_)
+        phase = Qt::ScrollBegin;
+    announced_ = true;
     const qint64 since = lastAt_.msecsTo(get<Scheduler>().now());
     QWheelEvent event(position_, globalPosition_, pixels, angle.toPoint(), buttons_, modifiers_, phase, false,
         Qt::MouseEventSynthesizedByApplication);

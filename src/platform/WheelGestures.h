@@ -17,10 +17,11 @@ namespace platform {
 // out as point deltas at the desktop's scale, where a notch's worth of angle
 // scrolls as far as a notch does; wheel notches keep their angle. A gesture
 // begins with the first event after a quiet gap and ends when the stream has
-// been quiet for that long. A sideways start is held back for a moment and
-// begins as one event carrying all of it, so a swipe is judged by its opening
-// motion rather than by the touchpad's first small report; nothing held back
-// is lost. Events that come with phases (or pixel deltas) pass untouched.
+// been quiet for that long (no event marks the end). A sideways start is held
+// back for a moment and begins as one event carrying all of it, so a swipe is
+// judged by its opening motion rather than by the touchpad's first small
+// report; nothing held back is lost. Events that come with phases (or pixel
+// deltas) pass untouched.
 class WheelGestures {
 public:
     // A pause longer than this ends a gesture.
@@ -51,6 +52,8 @@ private:
     State state_ = State::idle;
     // The gesture is a high-resolution stream (points), not wheel notches.
     bool precise_ = false;
+    // Its beginning has been sent.
+    bool announced_ = false;
     QDateTime started_;
     QPointF held_; // angle held back at the start
     QPointF carry_; // points not yet sent as whole pixels, kept from gesture to gesture

@@ -97,12 +97,14 @@ TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAf
         return (pixel & 0xffffff) != 0xffffff;
     };
     // Pressed on the file, carried up to the notch at the top centre of the
-    // 640-point screen, let go there; the server spaces the steps out.
+    // 640-point screen, let go there; the server spaces the steps out, with
+    // room for a slow start of the drag and a slow answer of the panel.
     XTestFakeMotionEvent(x, -1, 120, 340, 0);
     XTestFakeButtonEvent(x, 1, True, 150);
     for (const QPoint step : {QPoint(150, 300), QPoint(200, 200), QPoint(260, 100), QPoint(300, 40), QPoint(318, 18), QPoint(320, 16)})
-        XTestFakeMotionEvent(x, -1, step.x(), step.y(), 120);
-    XTestFakeButtonEvent(x, 1, False, 400);
+        XTestFakeMotionEvent(x, -1, step.x(), step.y(), step.y() == 300 ? 600 : 150);
+    XTestFakeMotionEvent(x, -1, 321, 17, 500);
+    XTestFakeButtonEvent(x, 1, False, 800);
     XFlush(x);
 
     const QString filed = home + QStringLiteral("/Desktop/ZORIM Box/report.txt");

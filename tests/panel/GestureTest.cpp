@@ -255,29 +255,33 @@ TEST(WheelGestures, AFineWheelScrollsAListAsFarAsNotchesDoAndEveryStepMoves)
     EXPECT_EQ(listAfter(wheel(16, {-15, 0}, 20)), 0) << "a sideways fine wheel does not move a vertical list";
 }
 
-TEST(WheelGestures, GesturesBeginAndEndAndHeldMotionIsNeverLost)
+TEST(WheelGestures, AGestureBeginsAfterAQuietGapWithWhatWasHeldAndNothingStillIsSent)
 {
     WheelStage stage;
     auto* root = new ui::ZStack;
     root->setFrame(300, 200);
     QStringList seen;
-    double sideways = 0;
     root->addSubview(new ScrollGestureView([&](const ui::ScrollEvent& e) {
         static const char* names[] = {"none", "began", "changed", "stationary", "ended", "cancelled", "mayBegin"};
-        seen << QString::fromLatin1(names[static_cast<int>(e.phase)]);
-        sideways += e.deltaX;
+        seen << QStringLiteral("%1 %2").arg(QString::fromLatin1(names[static_cast<int>(e.phase)])).arg(e.deltaX);
     }));
     stage.scene.addItem(root);
     root->sizeToFit();
 
     // A short sideways stroke: held for the start window, then begun as one event.
     stage.play(wheel(3, {20, 0}, 10));
-    EXPECT_EQ(seen, QStringList({"began", "ended"}));
-    EXPECT_EQ(sideways, 15) << "60 eighths of a degree, half a notch";
+    EXPECT_EQ(seen, QStringList({"began 15"})) << "60 eighths of a degree, half a notch";
 
+    // Past the start distance, the held part begins at once and the rest follows.
     seen.clear();
-    sideways = 0;
     stage.play(wheel(6, {24, 0}, 20));
-    EXPECT_EQ(seen, QStringList({"began", "changed", "changed", "changed", "ended"}));
-    EXPECT_EQ(sideways, 36);
+    EXPECT_EQ(seen, QStringList({"began 18", "changed 6", "changed 6", "changed 6"}));
+
+    // Touches too small for a whole point wait for more; the first that moves
+    // anything begins the gesture, and nothing that moves nothing is sent.
+    seen.clear();
+    stage.play(wheel(4, {0, -1}, 20));
+    EXPECT_EQ(seen, QStringList({"began 0"})) << "four quarter points, one point";
+    stage.play(wheel(3, {0, -24}, 20));
+    EXPECT_EQ(seen, QStringList({"began 0", "began 0", "changed 0", "changed 0"})) << "after a pause, a new beginning";
 }
