@@ -41,7 +41,7 @@ fuzz: deps
 	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 shots: build
-	cmake --build build/app --target zorim_fn_scene
+	cmake --build build/app --target zorim_fn_scene zorim_drag_source
 	./scripts/shots.sh
 
 clean:

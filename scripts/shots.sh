@@ -51,6 +51,31 @@ stop_app() {
     app_pid=""
 }
 
+# A window manager with another application focused (openbox, xlogo), for
+# the scenes that need one; fails with a note when either is missing.
+desktop_pids=()
+start_desktop() {
+    if ! command -v openbox >/dev/null || ! command -v xlogo >/dev/null; then
+        echo "shots: openbox and xlogo are needed for this scene (scripts/install-deps.sh)"
+        return 1
+    fi
+    openbox >/dev/null 2>&1 &
+    desktop_pids+=($!)
+    sleep 1
+    xlogo -geometry 360x240+120+420 >/dev/null 2>&1 &
+    desktop_pids+=($!)
+    pids+=("${desktop_pids[@]}")
+    sleep 1
+    xsetroot -solid '#9aa7b8' 2>/dev/null || true
+}
+stop_desktop() {
+    kill "${desktop_pids[@]}" 2>/dev/null || true
+    wait "${desktop_pids[@]}" 2>/dev/null || true
+    desktop_pids=()
+}
+focus_logo() { xdotool search --class xlogo windowactivate --sync >/dev/null 2>&1 || true; }
+active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
+
 shot() {
     sleep "${2:-0.8}"
     import -window root "$out/$1.png"

@@ -2,21 +2,7 @@
 # the panel takes the keyboard when clicked while xlogo stays the active
 # window, hands it back when the pointer leaves, and quits on Control-Q; the
 # copy ripple; every hover of an ear opens its tab, with a compositor and without.
-if ! command -v openbox >/dev/null || ! command -v xlogo >/dev/null; then
-    echo "shots: openbox and xlogo are needed for this scene (scripts/install-deps.sh)"
-    return 0
-fi
-openbox >/dev/null 2>&1 &
-wm=$!
-pids+=($wm)
-sleep 1
-xlogo -geometry 360x240+120+420 >/dev/null 2>&1 &
-logo=$!
-pids+=($logo)
-sleep 1
-xsetroot -solid '#9aa7b8' 2>/dev/null || true
-focus_logo() { xdotool search --class xlogo windowactivate --sync >/dev/null 2>&1 || true; }
-active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
+start_desktop || return 0
 
 start_app '{"kLeftNotchAction": {"text": "Box"}, "kRightNotchAction": {"text": "Clock"}, "enableHotZones": {"bool": true}}'
 focus_logo
@@ -77,5 +63,4 @@ sleep 0.8
 xdotool click 1 key ctrl+q
 shot panel-keys-05-quit-xlogo-stays 1
 stop_app
-kill "$logo" "$wm" 2>/dev/null || true
-wait "$logo" "$wm" 2>/dev/null || true
+stop_desktop

@@ -61,6 +61,7 @@ NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this
     root_->installServices();
     body_ = new NotchBody(*root_);
     body_->row()->content()->setUndoManager(&undoManager_);
+    connect(root_, &NotchView::dropFiled, this, &NotchWindow::followPointer);
     connect(body_, &NotchBody::panelAreaChanged, this, [this] {
         setPanelArea(body_->hitArea(), body_->outline());
         if (!body_->derived().panelExpanded)
@@ -211,6 +212,11 @@ bool NotchWindow::viewportEvent(QEvent* event)
     case QEvent::MouseMove:
         restingEntry_.reset();
         break;
+    case QEvent::Drop: {
+        const bool handled = QGraphicsView::viewportEvent(event);
+        followPointer();
+        return handled;
+    }
     case QEvent::Leave:
         restingEntry_.reset();
         // The pointer went to another window: so do the keys, unless a field is being typed into.
@@ -236,6 +242,28 @@ void NotchWindow::hoverFromEntry()
     QMouseEvent move(QEvent::MouseMove, at, at, viewport()->mapToGlobal(at), Qt::NoButton, QGuiApplication::mouseButtons(),
         QGuiApplication::keyboardModifiers());
     QGraphicsView::mouseMoveEvent(&move);
+}
+
+void NotchWindow::followPointer()
+{
+    restingEntry_.reset();
+    // A drag holds the pointer: no crossing or motion reaches the panel while
+    // it lasts, and none may come when it ends. Where the pointer is decides.
+    const QPointF global = platform::get<platform::Screens>().pointerLocation();
+    const QPointF at = viewport()->mapFromGlobal(global);
+    if (hitArea_.contains(at.toPoint())) {
+        // Over the panel: the views hear of it, so leaving later is heard too.
+        // No button: the drag is over, and a move with one held is no hover.
+        QMouseEvent move(QEvent::MouseMove, at, at, global, Qt::NoButton, Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QGraphicsView::mouseMoveEvent(&move);
+        return;
+    }
+    // Gone: views still counting it as over them hear it leave, and the panel's collapse starts either way.
+    const bool heard = body_->frameView()->isHovered();
+    QEvent leave(QEvent::Leave);
+    QGraphicsView::viewportEvent(&leave);
+    if (!heard)
+        root_->panelHover(false);
 }
 
 bool NotchWindow::event(QEvent* event)

@@ -71,6 +71,7 @@ private:
     void updateKeyboard();
     // Hovers the views under a pointer that has not moved since it entered.
     void hoverFromEntry();
+    void followPointer();
 
     QGraphicsScene* scene_;
     NotchView* root_;

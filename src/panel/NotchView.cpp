@@ -676,6 +676,8 @@ bool NotchView::performDrop(const QList<std::shared_ptr<platform::ItemProvider>>
         const Animation a = Animation::standard();
         showBox.set(true, a);
         manualExpanded.set(true, a);
+        // A turn later, once the box store has published the files.
+        nextTurn([this] { Q_EMIT dropFiled(); });
     });
     return true;
 }

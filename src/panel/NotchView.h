@@ -203,6 +203,8 @@ protected:
 Q_SIGNALS:
     // After every state change, with the animation it was made under.
     void stateChanged(const ui::Animation& animation);
+    // A drop's files are filed and listed, and the box tab is open.
+    void dropFiled();
 
 private:
     void registerHandlers();

@@ -35,7 +35,7 @@ int keyCodeFromQt(int key)
 } // namespace
 
 QtInputEvents::QtInputEvents(QObject* keySource, QObject* scrollSource, QObject* parent)
-    : QObject(parent), keySource_(keySource), scrollSource_(scrollSource)
+    : QObject(parent), keySource_(keySource), scrollSource_(scrollSource), wheelGestures_(scrollSource)
 {
     keySource->installEventFilter(this);
     if (scrollSource != keySource)
@@ -109,7 +109,11 @@ bool QtInputEvents::eventFilter(QObject* watched, QEvent* event)
         return !now.passed;
     }
     if (watched == scrollSource_ && event->type() == QEvent::Wheel) {
-        const ui::ScrollEvent scroll = ui::ScrollEvent::from(*static_cast<QWheelEvent*>(event));
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        // Taken events come back as gesture events, which the monitors see.
+        if (wheelGestures_.take(*wheel))
+            return true;
+        const ui::ScrollEvent scroll = ui::ScrollEvent::from(*wheel);
         return !hub.deliverScrollWheel(scroll);
     }
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/InputMonitors.h"
+#include "platform/WheelGestures.h"
 
 #include <QObject>
 
@@ -10,7 +11,8 @@ namespace platform {
 
 // The window's local events, read the system's way and handed to the
 // monitor hub before the window itself sees them: key downs (with their
-// physical key position and produced characters) and scrolls (with phases).
+// physical key position and produced characters) and scrolls (with phases,
+// which X11's wheel events get from their timing first).
 // An event a monitor swallows goes no further, and a key a monitor takes
 // never triggers a shortcut. A key the monitors pass that is the shortcut of
 // one of the window's actions triggers it, whether or not the window is active.
@@ -38,6 +40,7 @@ private:
         bool passed = true;
     };
     std::optional<Delivered> delivered_;
+    WheelGestures wheelGestures_;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/QtScreens.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -36,6 +37,12 @@ QString QtScreens::displayName(const QString& connector, const QString& manufact
     }
     const QString named = (manufacturer + QLatin1Char(' ') + model).trimmed();
     return named.isEmpty() ? connector : named;
+}
+
+QPointF QtScreens::pointerLocation() const
+{
+    // Asks the display server, so it is right even when no pointer event has come lately.
+    return QCursor::pos();
 }
 
 QList<Screens::Screen> QtScreens::screens() const

@@ -15,6 +15,7 @@ public:
     QtScreens();
 
     QList<Screen> screens() const override;
+    QPointF pointerLocation() const override;
     // The name shown for a screen with this connector, maker and model.
     static QString displayName(const QString& connector, const QString& manufacturer, const QString& model);
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -32,6 +33,8 @@ public:
 
     // In the system's order.
     virtual QList<Screen> screens() const = 0;
+    // Where the pointer is now, in the same coordinates, whatever window has it.
+    virtual QPointF pointerLocation() const = 0;
 
 Q_SIGNALS:
     // A display was attached, detached, resized or moved.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QPointingDevice>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -376,6 +377,13 @@ bool X11WindowSystem::filterPanelCrossing(void* message)
     if (type == XCB_GE_GENERIC) {
         const auto* e = reinterpret_cast<const XiCrossingEvent*>(event);
         if (e->extension != xinputOpcode_ || (e->eventType != xiEnter && e->eventType != xiLeave) || e->event != panel)
+            return false;
+        // A device of its own (the one behind the pointer, such as the test
+        // extension's) crosses too, when a drag lets go of the pointer; only
+        // the pointer the toolkit follows counts, or its own entry would be
+        // taken for a repeat and never reach the toolkit.
+        const QPointingDevice* pointer = QPointingDevice::primaryPointingDevice();
+        if (pointer && pointer->systemId() >= 0 && e->deviceId != pointer->systemId())
             return false;
         return crossing(e->eventType == xiEnter, false, e->rootX >> 16, e->rootY >> 16);
     }

@@ -1,6 +1,7 @@
 #include "ui/FileDropArea.h"
 
 #include "platform/ItemProvider.h"
+#include "platform/Log.h"
 
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>
@@ -23,21 +24,37 @@ void FileDropArea::setTargeted(bool targeted)
         onTargeted(targeted);
 }
 
+namespace {
+
+// Only a copy: a source told Move deletes its file once the box has its own.
+bool allowsCopy(const QGraphicsSceneDragDropEvent& event)
+{
+    return event.possibleActions() & Qt::CopyAction;
+}
+
+void answerCopy(QGraphicsSceneDragDropEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+} // namespace
+
 void FileDropArea::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
 {
-    accepted_ = event->mimeData() && platform::ItemProvider::offersFileUrls(*event->mimeData());
+    accepted_ = allowsCopy(*event) && event->mimeData() && platform::ItemProvider::offersFileUrls(*event->mimeData());
     if (!accepted_) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    answerCopy(event);
     setTargeted(true);
 }
 
 void FileDropArea::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
 {
-    if (accepted_)
-        event->acceptProposedAction();
+    if (accepted_ && allowsCopy(*event))
+        answerCopy(event);
     else
         event->ignore();
 }
@@ -51,12 +68,18 @@ void FileDropArea::dragLeaveEvent(QGraphicsSceneDragDropEvent*)
 void FileDropArea::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
     setTargeted(false);
-    if (!std::exchange(accepted_, false) || !event->mimeData()) {
+    if (!std::exchange(accepted_, false) || !allowsCopy(*event) || !event->mimeData()) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    // The files are read from the source now; one that has quit answers nothing.
     const Providers providers = platform::ItemProvider::fileUrlProviders(*event->mimeData());
+    if (providers.isEmpty()) {
+        platform::log(QStringLiteral("Drop: the dragged files could not be read from their source; nothing was filed"));
+        event->ignore();
+        return;
+    }
+    answerCopy(event);
     if (const auto onDrop = onDrop_)
         onDrop(providers);
 }

@@ -14,8 +14,10 @@ namespace ui {
 // A drop target for dragged local files (items of type "public.file-url"),
 // its layers stacked like a ZStack's: it reports while such a drag hovers it
 // and hands a drop's items over at once, accepting the drop before any of
-// them has loaded. Other drags pass by. A drag is judged once, as it enters
-// (reading a drag's URLs asks its source).
+// them has loaded. A drop is always a copy: the source is answered Copy
+// whatever it proposes, and a drag that does not allow copying passes by, as
+// do other drags. A drag is judged once, as it enters (reading a drag's URLs
+// asks its source); a drop whose files can no longer be read is refused.
 class FileDropArea : public ZStack {
     Q_OBJECT
 public:

@@ -52,6 +52,11 @@ ScrollEvent ScrollEvent::fromWheel(quint64 timestamp, QPoint angleDelta, QPoint 
         e.deltaX = pixelDelta.x();
         e.deltaY = pixelDelta.y();
         e.precise = true;
+    } else if (angleDelta.x() % 120 != 0 || angleDelta.y() % 120 != 0) {
+        // Finer than notches: a touchpad or a high-resolution wheel.
+        e.deltaX = angleDelta.x() / 120.0 * pointsPerNotch;
+        e.deltaY = angleDelta.y() / 120.0 * pointsPerNotch;
+        e.precise = true;
     } else {
         e.deltaX = angleDelta.x() / 120.0 * linesPerNotch;
         e.deltaY = angleDelta.y() / 120.0 * linesPerNotch;

@@ -11,10 +11,13 @@ namespace ui {
 
 // A scroll-wheel or trackpad scroll as the views read it (positive y: away
 // from the user, so content moves down) and the gesture phases. A classic
-// wheel notch is one line (a delta of 1), a trackpad reports points; the
-// rules that read the deltas take them in these units as they are. X11
-// wheels carry no phases: the first event after a quiet gap counts as the
-// beginning of a gesture, the others as its continuation.
+// wheel notch is one line (a delta of 1); a trackpad, and any stream finer
+// than whole notches, reports points, a notch's worth of it scrolling as far
+// as a notch; the rules that read the deltas take them in these units as they
+// are. X11 wheels carry no phases: the window's events get them from the
+// platform layer (WheelGestures); read here without one, the first event
+// after a quiet gap counts as the beginning of a gesture, the others as its
+// continuation.
 struct ScrollEvent {
     enum class Phase { none, began, changed, stationary, ended, cancelled, mayBegin };
 
@@ -29,11 +32,13 @@ struct ScrollEvent {
     static constexpr double linesPerNotch = 1;
     // How far a line moves scrolled content.
     static constexpr double pointsPerLine = 30;
+    // How far a notch's worth of a fine stream goes, in points.
+    static constexpr double pointsPerNotch = linesPerNotch * pointsPerLine;
     // A pause longer than this starts a new gesture.
     static constexpr quint64 quietGapMs = 150;
 
-    // timestamp in milliseconds; angle deltas in eighths of a degree; pixel
-    // deltas (trackpads) take precedence; qtPhase is Qt::ScrollPhase.
+    // timestamp in milliseconds; angle deltas in eighths of a degree (a notch
+    // is 120); pixel deltas (trackpads) take precedence; qtPhase is Qt::ScrollPhase.
     static ScrollEvent fromWheel(quint64 timestamp, QPoint angleDelta, QPoint pixelDelta, int qtPhase);
     static ScrollEvent from(const QWheelEvent& event);
     static ScrollEvent from(const QGraphicsSceneWheelEvent& event);

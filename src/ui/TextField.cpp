@@ -21,6 +21,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -135,7 +137,35 @@ protected:
         QGraphicsTextItem::paint(painter, &plain, widget);
     }
 
+public:
+    // A press in the field beside the text (a single-line field's text is only
+    // as wide as itself): the caret goes to the nearest position, as if the
+    // press had landed on the text.
+    void pressBeside(QGraphicsSceneMouseEvent* event) { besideText(event, &Editor::mousePressEvent); }
+    void moveBeside(QGraphicsSceneMouseEvent* event) { besideText(event, &Editor::mouseMoveEvent); }
+    void releaseBeside(QGraphicsSceneMouseEvent* event) { besideText(event, &Editor::mouseReleaseEvent); }
+    void doubleClickBeside(QGraphicsSceneMouseEvent* event) { besideText(event, &Editor::mouseDoubleClickEvent); }
+
 private:
+    void besideText(QGraphicsSceneMouseEvent* event, void (Editor::*handler)(QGraphicsSceneMouseEvent*))
+    {
+        const QPointF given = event->pos();
+        const QPointF down = event->buttonDownPos(Qt::LeftButton);
+        event->setPos(nearestOnText(mapFromItem(field_, given)));
+        event->setButtonDownPos(Qt::LeftButton, nearestOnText(mapFromItem(field_, down)));
+        (this->*handler)(event);
+        event->setPos(given);
+        event->setButtonDownPos(Qt::LeftButton, down);
+    }
+
+    QPointF nearestOnText(QPointF at) const
+    {
+        const QSizeF size = document()->size();
+        // Just inside the last line, so a press below the text lands on it.
+        return {std::clamp<qreal>(at.x(), 0, std::max<qreal>(0, size.width())),
+            std::clamp<qreal>(at.y(), 0, std::max<qreal>(0, size.height() - 1))};
+    }
+
     TextField* field_;
 };
 
@@ -146,6 +176,11 @@ TextField::TextField(const QString& placeholder, bool multiline, QGraphicsItem* 
 {
     setFlag(ItemHasNoContents, false);
     setFlag(ItemClipsChildrenToShape, true);
+    // The whole field takes presses, and a click gives the text the focus
+    // without the scene first taking it away.
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(editor_);
     setFont(Font::system(13));
     setTextColor(Qt::white);
     connect(editor_->document(), &QTextDocument::contentsChanged, this, &TextField::contentsChanged);
@@ -343,6 +378,32 @@ void TextField::placeEditor()
 void TextField::layoutContent(const QRectF&)
 {
     ensureCursorVisible();
+}
+
+void TextField::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    editor_->pressBeside(event);
+    event->accept();
+}
+
+void TextField::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    editor_->moveBeside(event);
+}
+
+void TextField::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    editor_->releaseBeside(event);
+}
+
+void TextField::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        editor_->doubleClickBeside(event);
 }
 
 void TextField::wheelEvent(QGraphicsSceneWheelEvent* event)

@@ -68,6 +68,10 @@ protected:
     bool hasFlexibleContent(Qt::Orientation o) const override { return multiline_ || o == Qt::Horizontal; }
     void layoutContent(const QRectF& rect) override;
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     class Editor;

@@ -31,6 +31,7 @@
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+#include "WheelReports.h"
 
 namespace {
 
@@ -426,6 +427,61 @@ TEST(NotchWindow, ASettingsHUDTestOfAKindSwitchedOffLeavesTheSettingsTabAlone)
     EXPECT_TRUE(pointer.inside);
     pointer.wait(10);
     EXPECT_TRUE(root.showSettings());
+}
+
+TEST(NotchWindow, AfterASearchAClickAnywhereInTheFieldTakesTheKeys)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    auto& system = testenv::windowSystem();
+    NotchView& root = *window.rootView();
+    const auto settle = [] { testenv::scheduler().advance(1); };
+    // The top strip brings up the search bar and focuses the field.
+    root.topStripHover(true);
+    root.panelHover(true);
+    settle();
+    auto* field = testenv::findItem<ui::TextField>(&root, QStringLiteral("NotchSearchLayout.search.field"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->isFocused());
+    ASSERT_TRUE(system.holdsKeyboard);
+    // The keyboard grab brings the window the focus: the toolkit counts it as active.
+    QApplication::setActiveWindow(&window);
+    QTest::keyClicks(window.viewport(), QStringLiteral("Finder"));
+    EXPECT_EQ(root.textInput(), "Finder");
+    QTest::keyClick(window.viewport(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(root.searchHistory(), QStringList{"Finder"});
+    ASSERT_FALSE(field->isFocused()) << "a search gives up the focus and the keys";
+    ASSERT_FALSE(system.holdsKeyboard);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(testenv::findItem<ui::TextField>(&root, QStringLiteral("NotchSearchLayout.search.field")), field);
+
+    // A click near the field's right end, far past the (empty) text.
+    const QRectF box = field->sceneBoundingRect();
+    const QPoint at = window.mapFromScene(QPointF(box.right() - 4, box.center().y()));
+    QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_TRUE(root.isFocused());
+    ASSERT_TRUE(system.holdsKeyboard);
+    QApplication::setActiveWindow(&window);
+    QTest::keyClicks(window.viewport(), QStringLiteral("Down"));
+    EXPECT_EQ(root.textInput(), "Down");
+}
+
+TEST(NotchWindow, ATouchpadSwipeOverTheHomeTabOpensTheBoxAndAWheelNotchDoesNot)
+{
+    testenv::screens().set({builtIn({0, 0, 1512, 982}, true)});
+    NotchWindow window;
+    NotchView& root = *window.rootView();
+    root.panelHover(true);
+    testenv::scheduler().advance(1);
+    ASSERT_FALSE(root.showBox());
+    const QPoint over(500, 80);
+    testenv::play(window.viewport(), over, testenv::wheel(3, {120, 0}, 200));
+    EXPECT_FALSE(root.showBox()) << "sideways notches";
+    testenv::play(window.viewport(), over, testenv::touchpadSwipe(30, 250, {1, 0}));
+    EXPECT_TRUE(root.showBox()) << "a 3 cm two-finger swipe";
 }
 
 TEST(AppDelegate, MenuHoldsTheItemsAndShortcutsAndReachesTheFocusedField)

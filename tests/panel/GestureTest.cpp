@@ -1,7 +1,11 @@
+#include "FakeScheduler.h"
 #include "TestPlatform.h"
+#include "WheelReports.h"
 
 #include "panel/ScrollGestureView.h"
 #include "panel/SwipeGestureModifier.h"
+#include "platform/QtInputEvents.h"
+#include "ui/ScrollView.h"
 #include "ui/Stack.h"
 #include "ui/ZStack.h"
 
@@ -11,6 +15,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -147,4 +153,135 @@ TEST(ScrollEvent, WheelsWithoutPhasesBeginAfterAQuietGapAndKeepTheirPhaseAcrossR
     const auto momentum2 = ui::ScrollEvent::fromWheel(20020, QPoint(), QPoint(20, 0), Qt::ScrollMomentum);
     EXPECT_EQ(momentum.momentumPhase, Phase::began);
     EXPECT_EQ(momentum2.momentumPhase, Phase::changed);
+}
+
+namespace {
+
+using testenv::Report;
+using testenv::touchpadSwipe;
+using testenv::wheel;
+
+// A window's view with the platform's reading of its events, as the panel window has.
+struct WheelStage {
+    QGraphicsScene scene{0, 0, 300, 200};
+    QGraphicsView view{&scene};
+    platform::QtInputEvents input{&view, view.viewport()};
+
+    WheelStage()
+    {
+        view.setFrameStyle(0);
+        view.resize(300, 200);
+        view.show();
+    }
+    void play(const std::vector<Report>& reports) { testenv::play(view.viewport(), view.mapFromScene(QPointF(150, 100)), reports); }
+};
+
+} // namespace
+
+TEST(WheelGestures, ATouchpadSwipeFiresOnceAndWheelsNever)
+{
+    // Sideways, drifting a little downwards.
+    const auto swipe = touchpadSwipe(30, 250, {1, -0.05});
+    ASSERT_GT(swipe.size(), 10u);
+    for (const Report& r : swipe)
+        ASSERT_FALSE(std::abs(r.angle.x()) % 120 == 0 && r.angle.y() % 120 == 0) << "the stream is finer than notches";
+    int total = 0;
+    for (const Report& r : swipe)
+        total += r.angle.x();
+    EXPECT_NEAR(total, 2800, 150) << "3 cm are about 23 notches' worth";
+
+    struct Case {
+        const char* what;
+        std::vector<Report> reports;
+        const char* fired;
+    };
+    const Case cases[] = {
+        {"a 3 cm swipe", swipe, "back-line right"},
+        {"the same, leftwards", touchpadSwipe(30, 250, {-1, 0.05}), "forward-line left back"},
+        {"a quick 3 cm flick", touchpadSwipe(30, 100, {1, 0}), "back-line right"},
+        {"a slow 3 cm swipe", touchpadSwipe(30, 600, {1, 0}), "back-line right"},
+        {"two swipes a second apart", [] {
+             auto two = touchpadSwipe(30, 250, {1, 0});
+             for (Report r : touchpadSwipe(30, 250, {-1, 0}))
+                 two.push_back({r.atMs + 1000, r.angle});
+             return two;
+         }(), "back-line right forward-line left back"},
+        {"a vertical swipe", touchpadSwipe(30, 250, {0.05, -1}), ""},
+        {"a diagonal swipe", touchpadSwipe(30, 250, {1, -1}), ""},
+        {"one sideways notch", wheel(1, {120, 0}, 0), ""},
+        {"one notch", wheel(1, {0, -120}, 0), ""},
+        {"slow sideways notches", wheel(6, {-120, 0}, 300), ""},
+        {"quick sideways notches", wheel(8, {120, 0}, 15), ""},
+        {"a fine wheel turned slowly sideways", wheel(12, {15, 0}, 60), ""},
+    };
+    for (const Case& c : cases) {
+        WheelStage stage;
+        auto* root = new ui::ZStack;
+        root->setFrame(300, 200);
+        QStringList fired;
+        root->addSubview(new ScrollGestureView([](const ui::ScrollEvent&) {}, [&] { fired << "back"; },
+            [&] { fired << "left"; }, [&] { fired << "right"; }));
+        auto* content = new ui::VStack;
+        content->setFrame(300, 200);
+        root->addSubview(content);
+        onSwipe(content, [&] { fired << "back-line"; }, [&] { fired << "forward-line"; });
+        stage.scene.addItem(root);
+        root->sizeToFit();
+        stage.play(c.reports);
+        EXPECT_EQ(fired.join(' '), QString::fromLatin1(c.fired)) << c.what;
+    }
+}
+
+TEST(WheelGestures, AFineWheelScrollsAListAsFarAsNotchesDoAndEveryStepMoves)
+{
+    const auto listAfter = [](const std::vector<Report>& reports) {
+        WheelStage stage;
+        auto* scroll = new ui::ScrollView;
+        scroll->setFrame(300, 200);
+        auto* content = new ui::View;
+        content->setFrame(300, 5000);
+        scroll->setContent(content);
+        stage.scene.addItem(scroll);
+        scroll->sizeToFit();
+        stage.play(reports);
+        return scroll->contentOffset().y();
+    };
+    const double twoNotches = listAfter(wheel(2, {0, -120}, 40));
+    EXPECT_EQ(twoNotches, 2 * ui::ScrollEvent::pointsPerLine);
+    EXPECT_EQ(listAfter(wheel(16, {0, -15}, 20)), twoNotches) << "eight steps a notch, turned steadily";
+    EXPECT_EQ(listAfter(wheel(16, {0, -15}, 400)), twoNotches) << "the same, a step at a time";
+    EXPECT_NEAR(listAfter(wheel(1, {0, -15}, 0)), 3.75, 0.5) << "one step alone moves the list";
+    EXPECT_NEAR(listAfter(touchpadSwipe(30, 250, {0, -1})), 700, 40) << "a 3 cm touchpad scroll, 23 notches' worth";
+    EXPECT_EQ(listAfter(wheel(16, {-15, 0}, 20)), 0) << "a sideways fine wheel does not move a vertical list";
+}
+
+TEST(WheelGestures, AGestureBeginsAfterAQuietGapWithWhatWasHeldAndNothingStillIsSent)
+{
+    WheelStage stage;
+    auto* root = new ui::ZStack;
+    root->setFrame(300, 200);
+    QStringList seen;
+    root->addSubview(new ScrollGestureView([&](const ui::ScrollEvent& e) {
+        static const char* names[] = {"none", "began", "changed", "stationary", "ended", "cancelled", "mayBegin"};
+        seen << QStringLiteral("%1 %2").arg(QString::fromLatin1(names[static_cast<int>(e.phase)])).arg(e.deltaX);
+    }));
+    stage.scene.addItem(root);
+    root->sizeToFit();
+
+    // A short sideways stroke: held for the start window, then begun as one event.
+    stage.play(wheel(3, {20, 0}, 10));
+    EXPECT_EQ(seen, QStringList({"began 15"})) << "60 eighths of a degree, half a notch";
+
+    // Past the start distance, the held part begins at once and the rest follows.
+    seen.clear();
+    stage.play(wheel(6, {24, 0}, 20));
+    EXPECT_EQ(seen, QStringList({"began 18", "changed 6", "changed 6", "changed 6"}));
+
+    // Touches too small for a whole point wait for more; the first that moves
+    // anything begins the gesture, and nothing that moves nothing is sent.
+    seen.clear();
+    stage.play(wheel(4, {0, -1}, 20));
+    EXPECT_EQ(seen, QStringList({"began 0"})) << "four quarter points, one point";
+    stage.play(wheel(3, {0, -24}, 20));
+    EXPECT_EQ(seen, QStringList({"began 0", "began 0", "changed 0", "changed 0"})) << "after a pause, a new beginning";
 }

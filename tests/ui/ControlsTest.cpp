@@ -145,6 +145,103 @@ TEST(TextField, FocusIsReportedOncePerChange)
     EXPECT_EQ(changes, std::vector<bool>({true, false}));
 }
 
+TEST(TextField, APressAnywhereInTheFieldFocusesItWithTheCaretAtTheNearestPlace)
+{
+    // Presses beside the text, where a single-line field's text item does not reach.
+    struct Case {
+        const char* what;
+        QString text;
+        QPointF at; // in the 200 x 28 field
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"an empty field, far right", QString(), {180, 14}, "x"},
+        {"past the end of the text", QStringLiteral("hello"), {190, 14}, "hellox"},
+        {"in the padding before the text", QStringLiteral("hello"), {2, 3}, "xhello"},
+        {"below the text's line", QStringLiteral("hello"), {190, 27}, "hellox"},
+    };
+    for (const Case& c : cases) {
+        Stage stage;
+        auto* field = new ui::TextField(QStringLiteral("Search..."));
+        field->setFrame(200, 28);
+        field->setPadding(QMarginsF(12, 6, 12, 6));
+        stage.scene.addItem(field);
+        field->sizeToFit();
+        field->setText(c.text);
+        std::vector<bool> focus;
+        field->setOnFocusChange([&](bool f) { focus.push_back(f); });
+        ASSERT_FALSE(field->editor()->sceneBoundingRect().contains(field->mapToScene(c.at))) << c.what;
+
+        QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(field, c.at));
+        EXPECT_TRUE(field->isFocused()) << c.what;
+        QTest::keyClicks(stage.view.viewport(), QStringLiteral("x"));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.typed)) << c.what;
+
+        // Pressing again beside the text keeps the focus: no report of losing it.
+        QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(field, c.at));
+        EXPECT_EQ(focus, std::vector<bool>{true}) << c.what;
+        EXPECT_TRUE(field->isFocused());
+    }
+}
+
+TEST(TextField, AClickBringsTheFocusBackAfterASubmissionGaveItUp)
+{
+    Stage stage;
+    auto* field = new ui::TextField(QStringLiteral("Search..."));
+    field->setFrame(200, 28);
+    stage.scene.addItem(field);
+    field->sizeToFit();
+    QStringList submitted;
+    // As the search does: the text goes, and so does the focus.
+    field->setOnSubmit([&] {
+        submitted << field->text();
+        field->setText(QString());
+        field->setFocused(false);
+    });
+    const QPoint beside = stage.at(field, {150, 14});
+    QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, beside);
+    QTest::keyClicks(stage.view.viewport(), QStringLiteral("first"));
+    QTest::keyClick(stage.view.viewport(), Qt::Key_Return);
+    ASSERT_EQ(submitted, QStringList{"first"});
+    ASSERT_FALSE(field->isFocused());
+    QTest::keyClicks(stage.view.viewport(), QStringLiteral("lost"));
+    EXPECT_EQ(field->text(), "") << "no focus, no typing";
+
+    QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, beside);
+    EXPECT_TRUE(field->isFocused());
+    QTest::keyClicks(stage.view.viewport(), QStringLiteral("second"));
+    QTest::keyClick(stage.view.viewport(), Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringList({"first", "second"}));
+}
+
+TEST(TextField, AnEditorTakesAPressBelowItsLastLineAndADragBesideTheTextSelects)
+{
+    Stage stage;
+    auto* editor = new ui::TextEditor;
+    editor->setFrame(200, 120);
+    stage.scene.addItem(editor);
+    editor->sizeToFit();
+    editor->setText(QStringLiteral("one\ntwo"));
+    QTest::mouseClick(stage.view.viewport(), Qt::LeftButton, {}, stage.at(editor, {190, 110}));
+    ASSERT_TRUE(editor->isFocused());
+    QTest::keyClicks(stage.view.viewport(), QStringLiteral("!"));
+    EXPECT_EQ(editor->text(), "one\ntwo!");
+
+    auto* field = new ui::TextField;
+    field->setFrame(200, 28);
+    stage.scene.addItem(field);
+    field->setPos(0, 150);
+    field->sizeToFit();
+    field->setText(QStringLiteral("select me"));
+    // Pressed past the end, dragged back over the text.
+    QTest::mousePress(stage.view.viewport(), Qt::LeftButton, {}, stage.at(field, {190, 14}));
+    QMouseEvent move(QEvent::MouseMove, stage.at(field, {0, 14}), stage.view.viewport()->mapToGlobal(stage.at(field, {0, 14})),
+        Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(stage.view.viewport(), &move);
+    QTest::mouseRelease(stage.view.viewport(), Qt::LeftButton, {}, stage.at(field, {0, 14}));
+    EXPECT_EQ(field->selectedText(), "select me");
+}
+
 TEST(Picker, TheMenuOpensOverTheButtonAndAClickBesideItChoosesNothing)
 {
     Stage stage(QSize(400, 300));

@@ -1,0 +1,123 @@
+#include "TestDisplay.h"
+#include "TestPlatform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+// A program of the build started on the test's display with a private home.
+struct Program {
+    QProcess process;
+    QByteArray output;
+
+    Program(const QString& name, const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name, arguments);
+    }
+    ~Program()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+    bool says(const QByteArray& line, int ms = 60000)
+    {
+        return QTest::qWaitFor([&] {
+            output += process.readAll();
+            return output.contains(line);
+        }, ms);
+    }
+};
+
+} // namespace
+
+// The real panel and a file manager's drag in another process, on a real X
+// server without a compositor, the pointer moved by the server's test
+// extension as a hand would: the file manager proposes Move; the panel
+// answers Copy and files the file, and the file manager, which stays open,
+// keeps its original. When the pointer then jumps away, the panel collapses
+// after the box's delay.
+TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAfterwards)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    const QString home = testenv::makeTempDir(QStringLiteral("home"));
+    const QString runtime = testenv::makeTempDir(QStringLiteral("runtime"));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = display.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
+    QDir().mkpath(home + QStringLiteral("/.config/zorim"));
+    QFile prefs(home + QStringLiteral("/.config/zorim/defaults.json"));
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write(R"({"kBoxDelay": {"number": 1}, "kBoxEmptyDelay": {"number": 1}})");
+    prefs.close();
+    const QString file = home + QStringLiteral("/Documents/report.txt");
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Quarterly report\n");
+    f.close();
+
+    Program panel(QStringLiteral("zorim"), {}, env);
+    ASSERT_TRUE(panel.says("Updated Notch Frame")) << panel.output.toStdString();
+    Program source(QStringLiteral("zorim_drag_source"), {file, QStringLiteral("--at"), QStringLiteral("20,300")}, env);
+    ASSERT_TRUE(source.says("ready")) << source.output.toStdString();
+
+    Display* x = XOpenDisplay(display.name().constData());
+    ASSERT_TRUE(x);
+    // A white desktop: the panel, cut to its outline, shows dark on it.
+    const Window root = DefaultRootWindow(x);
+    XSetWindowBackground(x, root, WhitePixel(x, DefaultScreen(x)));
+    XClearWindow(x, root);
+    // Inside the open box tab, well below the resting notch.
+    const auto panelShowsAt = [&](int px, int py) {
+        XImage* image = XGetImage(x, root, px, py, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long pixel = image ? XGetPixel(image, 0, 0) : WhitePixel(x, DefaultScreen(x));
+        if (image)
+            XDestroyImage(image);
+        return (pixel & 0xffffff) != 0xffffff;
+    };
+    // Pressed on the file, carried up to the notch at the top centre of the
+    // 640-point screen, let go there; the server spaces the steps out, with
+    // room for a slow start of the drag and a slow answer of the panel.
+    XTestFakeMotionEvent(x, -1, 120, 340, 0);
+    XTestFakeButtonEvent(x, 1, True, 150);
+    for (const QPoint step : {QPoint(150, 300), QPoint(200, 200), QPoint(260, 100), QPoint(300, 40), QPoint(318, 18), QPoint(320, 16)})
+        XTestFakeMotionEvent(x, -1, step.x(), step.y(), step.y() == 300 ? 600 : 150);
+    XTestFakeMotionEvent(x, -1, 321, 17, 500);
+    XTestFakeButtonEvent(x, 1, False, 800);
+    XFlush(x);
+
+    const QString filed = home + QStringLiteral("/Desktop/ZORIM Box/report.txt");
+    EXPECT_TRUE(source.says("drop answered: Copy", 30000)) << source.output.toStdString() << panel.output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(filed); }, 30000)) << panel.output.toStdString();
+    EXPECT_TRUE(QFile::exists(file)) << "the original stays where it was";
+    QFile copy(filed);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "Quarterly report\n");
+
+    EXPECT_TRUE(panelShowsAt(320, 150)) << "the box tab is open";
+    XTestFakeMotionEvent(x, -1, 320, 420, 300);
+    XFlush(x);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panelShowsAt(320, 150); }, 15000)) << "collapsed once the pointer jumped away";
+    XCloseDisplay(x);
+}
