@@ -122,7 +122,7 @@ void BM_ScrollStepThrough10000Files(benchmark::State& state)
             scroll->scrollTo(QPointF());
             state.ResumeTiming();
         }
-        scroll->scrollBy(0, -ui::ScrollEvent::pointsPerLine);
+        scroll->scrollBy(0, -platform::ScrollEvent::pointsPerLine);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         panel.scene.render(&painter, QRectF(QPointF(), area.size()), area);

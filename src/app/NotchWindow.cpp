@@ -10,7 +10,7 @@
 #include "panel/NotchRow.h"
 #include "panel/NotchView.h"
 #include "panel/PanelContent.h"
-#include "panel/VisualEffectView.h"
+#include "ui/VisualEffectView.h"
 #include "platform/QtInputEvents.h"
 #include "ui/TextField.h"
 

@@ -12,9 +12,9 @@
 #include "box/SendTile.h"
 #include "box/Sharer.h"
 #include "box/TextRowView.h"
-#include "panel/PanelSizeRule.h"
-#include "panel/ScrollGestureView.h"
-#include "panel/VisualEffectView.h"
+#include "box/BoxTabSize.h"
+#include "ui/ScrollGestureView.h"
+#include "ui/VisualEffectView.h"
 #include "platform/FileOperations.h"
 #include "platform/InputMonitors.h"
 #include "platform/ItemProvider.h"
@@ -119,7 +119,7 @@ void BoxView::build()
             onDismiss();
         }
     };
-    content_->addSubview(new ScrollGestureView([](const ui::ScrollEvent&) {}, {}, dismiss, dismiss));
+    content_->addSubview(new ScrollGestureView([](const platform::ScrollEvent&) {}, {}, dismiss, dismiss));
 
     // Header: "Clear All" at the trailing end while the box holds anything.
     clearAll_ = new ui::Button(new ui::Text(QStringLiteral("Clear All"), ui::Font::system(10), boxrow::white(0.6)),
@@ -297,8 +297,8 @@ void BoxView::layoutContent(const QRectF& rect)
         // The header and the list keep the height the panel gives them; the
         // section has what the panel adds below that, so while the panel
         // springs to a new height only the section moves.
-        const qreal above = listHeight_.value_or(panel::PanelSizeRule::boxHeight(static_cast<int>(boxManager_.droppedFiles().size())));
-        section_->setRoom(rect.height() - above - panel::PanelSizeRule::dividerHeight);
+        const qreal above = listHeight_.value_or(BoxTabSize::boxHeight(static_cast<int>(boxManager_.droppedFiles().size())));
+        section_->setRoom(rect.height() - above - BoxTabSize::dividerHeight);
     }
     ui::View::layoutContent(rect);
 }
@@ -486,15 +486,15 @@ void BoxView::saveGroup(const QString& name, const QList<QUrl>& files)
 
 // ---- swipe monitor and appearance
 
-bool BoxView::isDismissSwipe(const ui::ScrollEvent& event)
+bool BoxView::isDismissSwipe(const platform::ScrollEvent& event)
 {
     const double dx = std::abs(event.deltaX);
     const double dy = std::abs(event.deltaY);
-    using Phase = ui::ScrollEvent::Phase;
+    using Phase = platform::ScrollEvent::Phase;
     return dx > 20 && 2 * dy < dx && (event.phase == Phase::began || event.momentumPhase == Phase::began);
 }
 
-bool BoxView::swipeMonitor(const ui::ScrollEvent& event)
+bool BoxView::swipeMonitor(const platform::ScrollEvent& event)
 {
     for (QGraphicsItem* item = this; item; item = item->parentItem()) {
         auto* view = dynamic_cast<ui::View*>(item);
@@ -518,7 +518,7 @@ void BoxView::appear()
     if (platform::has<platform::InputMonitors>()) {
         std::shared_ptr<platform::InputMonitors> hub = platform::shared<platform::InputMonitors>();
         if (monitor.installedIn.lock() != hub) {
-            hub->addLocalScrollWheelMonitor([](const ui::ScrollEvent& event) {
+            hub->addLocalScrollWheelMonitor([](const platform::ScrollEvent& event) {
                 BoxView* shown = monitorState().shown;
                 return shown ? shown->swipeMonitor(event) : true;
             });

@@ -2,7 +2,7 @@
 
 #include "box/BoxItem.h"
 #include "platform/Scheduler.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/View.h"
 #include "ui/ZStack.h"
 
@@ -87,7 +87,7 @@ public:
     static QRect sendWindowFrame(const QSize& desktop);
     // The swipe rule of the panel's scroll monitor: more than 20 points
     // sideways, less than half that across, at the start of a gesture.
-    static bool isDismissSwipe(const ui::ScrollEvent& event);
+    static bool isDismissSwipe(const platform::ScrollEvent& event);
 
     // The box panel on screen, if any (it takes the Paste command when no text field does).
     static BoxView* shownPanel();
@@ -129,7 +129,7 @@ private:
     void editingChanged();
     void appear();
     void disappear();
-    bool swipeMonitor(const ui::ScrollEvent& event);
+    bool swipeMonitor(const platform::ScrollEvent& event);
 
     BoxManager& boxManager_;
     SettingsManager& settingsManager_;

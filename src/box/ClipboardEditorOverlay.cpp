@@ -1,7 +1,7 @@
 #include "box/ClipboardEditorOverlay.h"
 
 #include "box/BoxRowParts.h"
-#include "panel/VisualEffectView.h"
+#include "ui/VisualEffectView.h"
 #include "ui/Button.h"
 #include "ui/Colors.h"
 #include "ui/Shape.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/PanelSizeRule.h"
+#include "box/BoxTabSize.h"
 #include "platform/Scheduler.h"
 #include "ui/Animation.h"
 #include "ui/View.h"
@@ -25,8 +25,8 @@ public:
     ClipboardSection(BoxManager& boxManager, std::function<void()> onOpenEditor, QGraphicsItem* parent = nullptr);
     ~ClipboardSection() override;
 
-    static constexpr double collapsedHeight = panel::PanelSizeRule::clipboardHeight;
-    static constexpr double expandedHeight = panel::PanelSizeRule::clipboardExpandedHeight;
+    static constexpr double collapsedHeight = BoxTabSize::clipboardHeight;
+    static constexpr double expandedHeight = BoxTabSize::clipboardExpandedHeight;
     static constexpr double hoverDelay = 2.0;
     // The most of a long text the section lays out; the editor has all of it.
     static constexpr qsizetype shownCharacters = 5000;

@@ -7,7 +7,7 @@
 #include "calendar/MonthGrid.h"
 #include "calendar/ReminderDetailOverlay.h"
 #include "calendar/RowList.h"
-#include "panel/SwipeGestureModifier.h"
+#include "ui/SwipeGestureModifier.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 #include "ui/Button.h"

@@ -3,7 +3,7 @@
 #include "calendar/DetailRow.h"
 #include "ui/Button.h"
 #include "ui/Colors.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/ScrollView.h"
 #include "ui/Shape.h"
 #include "ui/Stack.h"
@@ -31,7 +31,7 @@ public:
 protected:
     void wheelEvent(QGraphicsSceneWheelEvent* event) override
     {
-        const ui::ScrollEvent e = ui::ScrollEvent::from(*event);
+        const platform::ScrollEvent e = platform::ScrollEvent::from(*event);
         event->setAccepted(std::abs(e.deltaY) >= std::abs(e.deltaX));
     }
 };

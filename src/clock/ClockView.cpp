@@ -4,7 +4,7 @@
 #include "clock/ClockModeView.h"
 #include "clock/StopwatchModeView.h"
 #include "clock/TimerModeView.h"
-#include "panel/ScrollGestureView.h"
+#include "ui/ScrollGestureView.h"
 #include "platform/Log.h"
 #include "settings/SettingsManager.h"
 #include "ui/Button.h"
@@ -63,7 +63,7 @@ ClockView::ClockView(ClockManager& clockManager, SettingsManager& settingsManage
     setFlexible(true, true);
 
     // Scrolling is caught everywhere on the tab; only a backward swipe does anything.
-    auto* gestures = new ScrollGestureView([](const ui::ScrollEvent&) {}, [this] {
+    auto* gestures = new ScrollGestureView([](const platform::ScrollEvent&) {}, [this] {
         if (const auto dismiss = onDismiss_)
             dismiss();
     });

@@ -3,10 +3,10 @@
 #include "media/ArtworkView.h"
 #include "media/MediaManager.h"
 #include "media/WaveformVisualizer.h"
-#include "panel/ScrollGestureView.h"
+#include "ui/ScrollGestureView.h"
 #include "status/HardwareMonitor.h"
 #include "ui/Button.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/Shape.h"
 #include "ui/Slider.h"
 #include "ui/Stack.h"
@@ -106,12 +106,12 @@ double NowPlayingView::volumeTarget(double volume, double deltaY)
     return std::min(1.0, std::max(0.0, volume + deltaY * 0.005));
 }
 
-void NowPlayingView::positionScrolled(const ui::ScrollEvent& event)
+void NowPlayingView::positionScrolled(const platform::ScrollEvent& event)
 {
     mediaManager_.seek(seekTarget(mediaManager_.currentPosition(), mediaManager_.trackDuration(), event.deltaY));
 }
 
-void NowPlayingView::volumeScrolled(const ui::ScrollEvent& event)
+void NowPlayingView::volumeScrolled(const platform::ScrollEvent& event)
 {
     hardwareMonitor_.setVolume(volumeTarget(hardwareMonitor_.currentVolume(), event.deltaY), false);
 }
@@ -206,7 +206,7 @@ void NowPlayingView::build()
     position_->setAccentColor(Qt::white);
     position_->setOnChange([this](double value) { mediaManager_.seek(value); });
     positionControl->addSubview(position_);
-    auto* positionCatcher = new ScrollGestureView([this](const ui::ScrollEvent& e) { positionScrolled(e); });
+    auto* positionCatcher = new ScrollGestureView([this](const platform::ScrollEvent& e) { positionScrolled(e); });
     positionCatcher->setObjectName(QStringLiteral("positionScroll"));
     positionCatcher->setOpacity(0.001);
     positionControl->addSubview(positionCatcher);
@@ -222,7 +222,7 @@ void NowPlayingView::build()
     auto* volumeBlock = new ui::VStack(5);
     volumeBlock->setPadding(QMarginsF(0, 5, 0, 0));
     auto* volumeControl = new ui::ZStack();
-    auto* volumeCatcher = new ScrollGestureView([this](const ui::ScrollEvent& e) { volumeScrolled(e); });
+    auto* volumeCatcher = new ScrollGestureView([this](const platform::ScrollEvent& e) { volumeScrolled(e); });
     volumeCatcher->setObjectName(QStringLiteral("volumeScroll"));
     volumeControl->addSubview(volumeCatcher);
     volume_ = new ui::Slider(0, 1);

@@ -13,6 +13,8 @@ class Symbol;
 class Text;
 class VStack;
 class ZStack;
+}
+namespace platform {
 struct ScrollEvent;
 }
 
@@ -34,8 +36,8 @@ public:
     static double seekTarget(double position, double duration, double deltaY);
     static double volumeTarget(double volume, double deltaY);
 
-    void positionScrolled(const ui::ScrollEvent& event);
-    void volumeScrolled(const ui::ScrollEvent& event);
+    void positionScrolled(const platform::ScrollEvent& event);
+    void volumeScrolled(const platform::ScrollEvent& event);
 
 private:
     void build();

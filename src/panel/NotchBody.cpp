@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 #include "settings/SettingsManager.h"
+#include "settings/WindowScale.h"
 #include "status/HardwareMonitor.h"
 #include "ui/Animator.h"
 #include "ui/FileDropArea.h"
@@ -63,10 +64,10 @@ NotchBody::NotchBody(NotchView& root)
     connect(&platform::get<platform::Defaults>(), &platform::Defaults::valueChanged, this, serviceChanged);
 
     const double s = root.settingsManager().windowScale();
-    if (NotchView::drawnScale(s) != s)
+    if (settings::WindowScale::drawn(s) != s)
         platform::log(QStringLiteral("NotchView: window scale %1 is outside %2 to %3; drawing at %4")
-                          .arg(platform::numberText(s), platform::numberText(NotchView::smallestScale), platform::numberText(NotchView::largestScale),
-                              platform::numberText(NotchView::drawnScale(s))));
+                          .arg(platform::numberText(s), platform::numberText(settings::WindowScale::smallest), platform::numberText(settings::WindowScale::largest),
+                              platform::numberText(settings::WindowScale::drawn(s))));
     refresh();
 }
 
@@ -106,7 +107,7 @@ void NotchBody::refresh()
     cornerRadius_.set(d.cornerRadius, animation);
     margin_.set(d.frameMargin, animation);
     ears_.set(d.earAllowance, animation);
-    scale_.set(NotchView::drawnScale(d.scale), animation);
+    scale_.set(settings::WindowScale::drawn(d.scale), animation);
     notchScale_.set(root_.notchScale(), root_.notchScale.animation());
     rippleScale_.set(root_.rippleScale(), root_.rippleScale.animation());
     rippleOpacity_.set(root_.rippleOpacity(), root_.rippleOpacity.animation());
@@ -156,7 +157,7 @@ void NotchBody::layoutContent(const QRectF& rect)
 QRegion NotchBody::hitArea() const
 {
     // The model's frame, not the one moving on screen: the pointer meets the panel where it is going.
-    const double s = NotchView::drawnScale(derived_.scale);
+    const double s = settings::WindowScale::drawn(derived_.scale);
     const double w = (derived_.size.width + derived_.frameMargin + derived_.earAllowance) * s;
     const double h = (derived_.size.centerHeight + derived_.frameMargin) * s;
     const double windowWidth = std::max<qreal>(size().width(), 0);

@@ -18,6 +18,7 @@
 #include "platform/Responder.h"
 #include "platform/Workspace.h"
 #include "settings/SettingsManager.h"
+#include "settings/WindowScale.h"
 #include "status/HardwareMonitor.h"
 #include "status/HardwareStatus.h"
 
@@ -348,7 +349,7 @@ NotchView::Derived NotchView::derive() const
     in.clipboardShown = settings.enableClipboardBox();
     in.clipboardExpanded = boxClipboardExpanded();
     // Less the expanded frame margin.
-    in.room = visibleHeight() / drawnScale(settings.windowScale()) - 5;
+    in.room = visibleHeight() / settings::WindowScale::drawn(settings.windowScale()) - 5;
     in.controlCenterHeight = controlCenterHeight();
     in.showSettings = showSettings();
     in.showFullPlayer = showFullPlayer();
@@ -561,13 +562,6 @@ void NotchView::setWindowScale(double value)
     settingsManager().setWindowScale(value);
 }
 
-double NotchView::drawnScale(double stored)
-{
-    if (!std::isfinite(stored))
-        return 1.0;
-    return std::clamp(stored, smallestScale, largestScale);
-}
-
 bool NotchView::handleZoomKey(const platform::KeyEvent& event)
 {
     if (!isHovering() && !isFocused())
@@ -575,13 +569,13 @@ bool NotchView::handleZoomKey(const platform::KeyEvent& event)
     if (!event.modifiers.command)
         return true;
     // From the scale on screen: a bad stored factor must not swallow the first presses.
-    const double scale = drawnScale(settingsManager().windowScale());
+    const double scale = settings::WindowScale::drawn(settingsManager().windowScale());
     if (event.characters == QLatin1String("=") || event.characters == QLatin1String("+")) {
-        setWindowScale(std::min(scale + 0.1, largestScale));
+        setWindowScale(std::min(scale + 0.1, settings::WindowScale::largest));
         return false;
     }
     if (event.characters == QLatin1String("-")) {
-        setWindowScale(std::max(scale - 0.1, smallestScale));
+        setWindowScale(std::max(scale - 0.1, settings::WindowScale::smallest));
         return false;
     }
     if (event.characters == QLatin1String("0")) {

@@ -153,14 +153,6 @@ public:
     void startGracePeriod();
     bool isCollapsePending() const { return collapseWorkItem_ && collapseWorkItem_->isActive(); }
 
-    // ---- window scale
-    static constexpr double smallestScale = 0.5;
-    static constexpr double largestScale = 2.0;
-    // The window scale as drawn: a stored factor outside the limits (a
-    // preferences file may hold any number) is drawn at the nearest limit, and
-    // one that is no number at 1.
-    static double drawnScale(double stored);
-
     // ---- first appearance, monitors and push-to-talk
     void appear();
     bool handleZoomKey(const platform::KeyEvent& event);

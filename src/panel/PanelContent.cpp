@@ -14,10 +14,10 @@
 #include "panel/HUDBar.h"
 #include "panel/MirrorPane.h"
 #include "panel/NotchView.h"
-#include "panel/ScrollGestureView.h"
+#include "ui/ScrollGestureView.h"
 #include "panel/StatusDots.h"
 #include "panel/TopButtonBar.h"
-#include "panel/VisualEffectView.h"
+#include "ui/VisualEffectView.h"
 #include "settings/SettingsManager.h"
 #include "settingspanel/SettingsView.h"
 #include "status/HardwareMonitor.h"
@@ -185,7 +185,7 @@ ui::View* PanelContent::makeTab(Tab tab)
         break;
     }
     case Tab::home: {
-        auto* gestures = new ScrollGestureView([](const ui::ScrollEvent&) {}, {}, [] {}, [&r] { r.onSwipeRight(); });
+        auto* gestures = new ScrollGestureView([](const platform::ScrollEvent&) {}, {}, [] {}, [&r] { r.onSwipeRight(); });
         // The home tab's launcher and player buttons switch tabs under the default animation.
         const Animation a = Animation::standard();
         auto* layout = new NotchSearchLayout(r.textInput.binding(), r.isFocused.binding(), r.showSettings.binding(a),

@@ -1,5 +1,7 @@
 #include "panel/PanelSizeRule.h"
 
+#include "box/BoxTabSize.h"
+
 #include <algorithm>
 
 namespace panel {
@@ -12,30 +14,24 @@ double PanelSizeRule::homeHeight(const Inputs& in)
     return 107 + search + in.resultsHeight + media + timers;
 }
 
-double PanelSizeRule::boxHeight(int files)
-{
-    const double b = files == 0 ? 140 : 180;
-    return std::min(350.0, b + std::max(0, files - 2) * 40.0);
-}
-
 double PanelSizeRule::boxTabHeight(const Inputs& in)
 {
-    const double h = boxHeight(in.droppedFilesCount);
+    const double h = BoxTabSize::boxHeight(in.droppedFilesCount);
     if (!in.clipboardShown)
         return h;
     // The clipboard section comes below what the list is given, so neither
     // squeezes the other; a short screen takes the height from the section.
-    const double section = in.clipboardExpanded ? clipboardExpandedHeight : clipboardHeight;
-    return std::max(h, std::min(h + dividerHeight + section, in.room));
+    const double section = in.clipboardExpanded ? BoxTabSize::clipboardExpandedHeight : BoxTabSize::clipboardHeight;
+    return std::max(h, std::min(h + BoxTabSize::dividerHeight + section, in.room));
 }
 
 double PanelSizeRule::boxListHeight(const Inputs& in)
 {
-    const double h = boxHeight(in.droppedFilesCount);
+    const double h = BoxTabSize::boxHeight(in.droppedFilesCount);
     if (!in.clipboardShown)
         return h;
     // The section keeps at least its collapsed height, even on a short screen.
-    return std::max(0.0, std::min(h, boxTabHeight(in) - dividerHeight - clipboardHeight));
+    return std::max(0.0, std::min(h, boxTabHeight(in) - BoxTabSize::dividerHeight - BoxTabSize::clipboardHeight));
 }
 
 PanelSize PanelSizeRule::controlCenterSize(const Inputs& in)

@@ -47,16 +47,10 @@ struct PanelSizeRule {
     };
 
     static PanelSize size(const Inputs& in);
-    // The box tab's height for its header and its list of so many entries.
-    static double boxHeight(int files);
     // The box tab's centre height, with the clipboard section when shown.
     static double boxTabHeight(const Inputs& in);
     // Of that, the part above the clipboard's divider.
     static double boxListHeight(const Inputs& in);
-    // The clipboard section's heights, collapsed and grown, and the divider over it.
-    static constexpr double clipboardHeight = 150;
-    static constexpr double clipboardExpandedHeight = 350;
-    static constexpr double dividerHeight = 1;
     // The expanded home tab's centre height.
     static double homeHeight(const Inputs& in);
     // The control center's size: its content in sight between the slanted

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 
 #include <QString>
 #include <Qt>
@@ -39,9 +39,6 @@ struct KeyEvent {
     QString characters;
     ModifierFlags modifiers;
 };
-
-// A scroll as the views read it (deltas in points, gesture phases).
-using ScrollEvent = ui::ScrollEvent;
 
 // Event monitors: local ones see the events sent to this application and may
 // swallow them; the global one sees modifier changes sent to the others.

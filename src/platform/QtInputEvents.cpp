@@ -1,7 +1,7 @@
 #include "platform/QtInputEvents.h"
 
 #include "platform/Platform.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -113,7 +113,7 @@ bool QtInputEvents::eventFilter(QObject* watched, QEvent* event)
         // Taken events come back as gesture events, which the monitors see.
         if (wheelGestures_.take(*wheel))
             return true;
-        const ui::ScrollEvent scroll = ui::ScrollEvent::from(*wheel);
+        const platform::ScrollEvent scroll = platform::ScrollEvent::from(*wheel);
         return !hub.deliverScrollWheel(scroll);
     }
     return false;

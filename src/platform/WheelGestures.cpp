@@ -1,7 +1,7 @@
 #include "platform/WheelGestures.h"
 
 #include "platform/Platform.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 
 #include <QCoreApplication>
 #include <QWheelEvent>
@@ -18,7 +18,7 @@ constexpr int notch = 120;
 
 QPointF notchPoints(QPointF angle)
 {
-    return angle / notch * ui::ScrollEvent::pointsPerNotch;
+    return angle / notch * platform::ScrollEvent::pointsPerNotch;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "settingspanel/HomeSettingsView.h"
 
-#include "panel/NotchView.h"
+#include "settings/SettingsManager.h"
+#include "settings/WindowScale.h"
 #include "settingspanel/SettingsDivider.h"
 #include "settingspanel/SettingsRow.h"
 #include "settingspanel/SettingsSection.h"
@@ -105,20 +106,20 @@ HomeSettingsView::HomeSettingsView(SettingsManager& settingsManager, QGraphicsIt
 QString HomeSettingsView::zoomText(double scale)
 {
     // A hand-edited scale shows as the panel draws it.
-    return QString::number(static_cast<int>(std::trunc(NotchView::drawnScale(scale) * 100))) + QLatin1Char('%');
+    return QString::number(static_cast<int>(std::trunc(settings::WindowScale::drawn(scale) * 100))) + QLatin1Char('%');
 }
 
 void HomeSettingsView::zoomOut()
 {
     // Tested before the step and not clamped after it, so repeated steps drift as doubles do.
-    const double scale = NotchView::drawnScale(settings_.windowScale());
+    const double scale = settings::WindowScale::drawn(settings_.windowScale());
     if (scale > zoomFloor)
         settings_.setWindowScale(scale - zoomStep);
 }
 
 void HomeSettingsView::zoomIn()
 {
-    const double scale = NotchView::drawnScale(settings_.windowScale());
+    const double scale = settings::WindowScale::drawn(settings_.windowScale());
     if (scale < zoomCeiling)
         settings_.setWindowScale(scale + zoomStep);
 }

@@ -1,6 +1,6 @@
 #include "settingspanel/SettingsView.h"
 
-#include "panel/SwipeGestureModifier.h"
+#include "ui/SwipeGestureModifier.h"
 #include "settingspanel/BoxSettingsView.h"
 #include "settingspanel/ClockSettingsView.h"
 #include "settingspanel/HUDSettingsView.h"

@@ -1,7 +1,7 @@
 #include "ui/ScrollView.h"
 
 #include "ui/Colors.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/Shape.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -205,7 +205,7 @@ void ScrollView::layoutContent(const QRectF& rect)
 
 void ScrollView::wheelEvent(QGraphicsSceneWheelEvent* event)
 {
-    const QPointF points = ScrollEvent::from(*event).pointDeltas();
+    const QPointF points = platform::ScrollEvent::from(*event).pointDeltas();
     if (scrollBy(points.x(), points.y()))
         event->accept();
     else

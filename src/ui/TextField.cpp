@@ -3,7 +3,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/Text.h"
 
 #include <QFontMetricsF>
@@ -413,7 +413,7 @@ void TextField::wheelEvent(QGraphicsSceneWheelEvent* event)
         return;
     }
     const qreal before = scroll_;
-    scroll_ -= ScrollEvent::from(*event).pointDeltas().y();
+    scroll_ -= platform::ScrollEvent::from(*event).pointDeltas().y();
     placeEditor();
     event->setAccepted(scroll_ != before);
 }

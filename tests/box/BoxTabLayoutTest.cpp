@@ -5,11 +5,11 @@
 
 #include "box/BoxItemList.h"
 #include "box/BoxManager.h"
+#include "box/BoxTabSize.h"
 #include "box/BoxView.h"
 #include "box/ClipboardSection.h"
 #include "box/ThumbnailCache.h"
 #include "panel/NotchView.h"
-#include "panel/PanelSizeRule.h"
 #include "settings/SettingsManager.h"
 #include "ui/Animator.h"
 #include "ui/ScrollView.h"
@@ -82,7 +82,7 @@ TEST_F(BoxTabLayout, TheListKeepsItsHeightAboveTheClipboardAndTheTextStaysInside
             settle();
             EXPECT_EQ(root().boxClipboardExpanded(), expanded) << name;
 
-            const double listPart = panel::PanelSizeRule::boxHeight(files);
+            const double listPart = BoxTabSize::boxHeight(files);
             const double height = section->isExpanded() ? ClipboardSection::expandedHeight : ClipboardSection::collapsedHeight;
             EXPECT_EQ(panel->body->derived().size.centerHeight, listPart + 1 + height) << name;
             EXPECT_EQ(section->size().height(), height) << name;

@@ -21,7 +21,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 
-using Phase = ui::ScrollEvent::Phase;
+using Phase = platform::ScrollEvent::Phase;
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "calendar/ReminderDetailOverlay.h"
 #include "calendar/RowList.h"
 #include "panel/NotchView.h"
-#include "panel/SwipeGestureModifier.h"
+#include "ui/SwipeGestureModifier.h"
 #include "platform/Platform.h"
 #include "platform/VdirEventStore.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Colors.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/ScrollView.h"
 #include "ui/Symbol.h"
 #include "ui/Text.h"
@@ -635,10 +635,10 @@ TEST_F(CalendarViewTest, DismissButtonAndSwipeBackCloseTheTab)
     EXPECT_EQ(dismissed, 1);
     auto* swipe = find<SwipeGestureModifier>("SwipeGestureModifier");
     ASSERT_TRUE(swipe);
-    ui::ScrollEvent forward{-20, 0, ui::ScrollEvent::Phase::began};
+    platform::ScrollEvent forward{-20, 0, platform::ScrollEvent::Phase::began};
     swipe->scrollWheel(forward);
     EXPECT_EQ(dismissed, 1) << "a swipe forward does nothing";
-    ui::ScrollEvent back{20, 0, ui::ScrollEvent::Phase::began};
+    platform::ScrollEvent back{20, 0, platform::ScrollEvent::Phase::began};
     swipe->scrollWheel(back);
     EXPECT_EQ(dismissed, 2);
 }

@@ -10,10 +10,10 @@
 #include "clock/TimerModeView.h"
 #include "panel/PanelContent.h"
 #include "ui/Animator.h"
-#include "panel/ScrollGestureView.h"
+#include "ui/ScrollGestureView.h"
 #include "settings/SettingsManager.h"
 #include "ui/Button.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/Symbol.h"
 #include "ui/ScrollView.h"
 #include "ui/Text.h"
@@ -163,7 +163,7 @@ TEST_F(ClockTab, PassingOverATabPicksItAndAClickToo)
 
 TEST_F(ClockTab, OnlyABackwardSwipeCloses)
 {
-    using Phase = ui::ScrollEvent::Phase;
+    using Phase = platform::ScrollEvent::Phase;
     auto* gestures = find<ScrollGestureView>(view, "ClockView.gestures");
     gestures->scrollWheel({0, -40, Phase::began});
     gestures->scrollWheel({30, 0, Phase::began});

@@ -10,7 +10,7 @@
 #include "status/HardwareMonitor.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/Slider.h"
 #include "ui/Symbol.h"
 #include "ui/Text.h"
@@ -199,9 +199,9 @@ TEST_F(NowPlayingViewTest, ControlsCallTheirOperations)
 TEST_F(NowPlayingViewTest, PositionSliderAndScrollSeek)
 {
     publish("Song", "Band", "paused", 3, 100);
-    view->positionScrolled(ui::ScrollEvent{0, -5});
+    view->positionScrolled(platform::ScrollEvent{0, -5});
     EXPECT_DOUBLE_EQ(media.currentPosition(), 0);
-    view->positionScrolled(ui::ScrollEvent{0, 100});
+    view->positionScrolled(platform::ScrollEvent{0, 100});
     EXPECT_DOUBLE_EQ(media.currentPosition(), 100) << "past the end seeks to the length exactly";
     EXPECT_EQ(text("elapsed"), QStringLiteral("1:40"));
 
@@ -229,17 +229,17 @@ TEST_F(NowPlayingViewTest, PositionSliderAndScrollSeek)
 
 TEST_F(NowPlayingViewTest, VolumeScrollSliderAndMute)
 {
-    view->volumeScrolled(ui::ScrollEvent{0, 20});
+    view->volumeScrolled(platform::ScrollEvent{0, 20});
     EXPECT_DOUBLE_EQ(hardware.currentVolume(), 0.6);
     EXPECT_FALSE(hardware.showHUD()) << "the player's own volume raises no HUD over the player";
     EXPECT_DOUBLE_EQ(find<ui::Slider>(view, "volume")->value(), 0.6);
 
-    view->volumeScrolled(ui::ScrollEvent{0, -1000});
+    view->volumeScrolled(platform::ScrollEvent{0, -1000});
     EXPECT_DOUBLE_EQ(hardware.currentVolume(), 0);
     EXPECT_EQ(symbolOf("mute")->name(), QStringLiteral("speaker.slash.fill"));
     EXPECT_EQ(symbolOf("mute")->color(), QColor(255, 59, 48));
 
-    view->volumeScrolled(ui::ScrollEvent{0, 60});
+    view->volumeScrolled(platform::ScrollEvent{0, 60});
     clock.advance(3);
     ASSERT_FALSE(hardware.showHUD());
     EXPECT_EQ(symbolOf("mute")->name(), QStringLiteral("speaker.wave.2.fill"));

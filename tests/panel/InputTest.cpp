@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
 namespace key = platform::keycode;
-using Phase = ui::ScrollEvent::Phase;
+using Phase = platform::ScrollEvent::Phase;
 
 class InputTest : public PanelTest {
 protected:
@@ -103,7 +103,7 @@ TEST_F(InputTest, WheelNotchesCountAsLinesAndTrackpadDeltasAsPoints)
     const auto wheel = [this](QPoint pixels, QPoint angle) {
         static quint64 stamp = 100000;
         stamp += 1000;
-        const auto e = ui::ScrollEvent::fromWheel(stamp, angle, pixels, pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate);
+        const auto e = platform::ScrollEvent::fromWheel(stamp, angle, pixels, pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate);
         return input().deliverScrollWheel(e);
     };
     struct Case {

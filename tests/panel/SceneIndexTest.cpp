@@ -2,7 +2,7 @@
 
 #include "media/PulseView.h"
 #include "panel/HUDBar.h"
-#include "panel/VisualEffectView.h"
+#include "ui/VisualEffectView.h"
 #include "status/HardwareMonitor.h"
 #include "ui/Colors.h"
 #include "ui/Shape.h"

@@ -16,9 +16,9 @@ public:
         flags.command = true;
         return key(keyCode, characters, flags);
     }
-    bool scroll(double deltaX, double deltaY, ui::ScrollEvent::Phase phase = ui::ScrollEvent::Phase::none)
+    bool scroll(double deltaX, double deltaY, platform::ScrollEvent::Phase phase = platform::ScrollEvent::Phase::none)
     {
-        return deliverScrollWheel({deltaX, deltaY, phase, ui::ScrollEvent::Phase::none});
+        return deliverScrollWheel({deltaX, deltaY, phase, platform::ScrollEvent::Phase::none});
     }
     void flags(platform::ModifierFlags flags) { deliverFlagsChanged(flags); }
 };

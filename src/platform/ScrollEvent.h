@@ -7,7 +7,7 @@
 class QWheelEvent;
 class QGraphicsSceneWheelEvent;
 
-namespace ui {
+namespace platform {
 
 // A scroll-wheel or trackpad scroll as the views read it (positive y: away
 // from the user, so content moves down) and the gesture phases. A classic
@@ -47,4 +47,4 @@ struct ScrollEvent {
     QPointF pointDeltas() const;
 };
 
-} // namespace ui
+} // namespace platform

@@ -1,10 +1,10 @@
-#include "panel/ScrollGestureView.h"
+#include "ui/ScrollGestureView.h"
 
 #include <QGraphicsSceneWheelEvent>
 
 #include <cmath>
 
-ScrollGestureView::ScrollGestureView(std::function<void(const ui::ScrollEvent&)> onScroll, Action onSwipeBack,
+ScrollGestureView::ScrollGestureView(std::function<void(const platform::ScrollEvent&)> onScroll, Action onSwipeBack,
     Action onSwipeLeft, Action onSwipeRight, QGraphicsItem* parent)
     : ui::View(parent)
 {
@@ -12,7 +12,7 @@ ScrollGestureView::ScrollGestureView(std::function<void(const ui::ScrollEvent&)>
     update(std::move(onScroll), std::move(onSwipeBack), std::move(onSwipeLeft), std::move(onSwipeRight));
 }
 
-void ScrollGestureView::update(std::function<void(const ui::ScrollEvent&)> onScroll, Action onSwipeBack, Action onSwipeLeft,
+void ScrollGestureView::update(std::function<void(const platform::ScrollEvent&)> onScroll, Action onSwipeBack, Action onSwipeLeft,
     Action onSwipeRight)
 {
     onScroll_ = std::move(onScroll);
@@ -21,7 +21,7 @@ void ScrollGestureView::update(std::function<void(const ui::ScrollEvent&)> onScr
     onSwipeRight_ = std::move(onSwipeRight);
 }
 
-void ScrollGestureView::scrollWheel(const ui::ScrollEvent& event)
+void ScrollGestureView::scrollWheel(const platform::ScrollEvent& event)
 {
     // Copies: a callback may rebuild the view that holds this one.
     const auto onScroll = onScroll_;
@@ -33,7 +33,7 @@ void ScrollGestureView::scrollWheel(const ui::ScrollEvent& event)
     const bool sideways = std::abs(event.deltaX) > swipeMinDelta && std::abs(event.deltaY) < swipeMaxCross;
     if (!sideways)
         return;
-    using Phase = ui::ScrollEvent::Phase;
+    using Phase = platform::ScrollEvent::Phase;
     if (event.phase != Phase::began && event.momentumPhase != Phase::began)
         return;
     if (event.deltaX > 0) {
@@ -49,6 +49,6 @@ void ScrollGestureView::scrollWheel(const ui::ScrollEvent& event)
 
 void ScrollGestureView::wheelEvent(QGraphicsSceneWheelEvent* event)
 {
-    scrollWheel(ui::ScrollEvent::from(*event));
+    scrollWheel(platform::ScrollEvent::from(*event));
     event->ignore();
 }

@@ -1,6 +1,6 @@
 #include "TestPlatform.h"
 
-#include "panel/VisualEffectView.h"
+#include "ui/VisualEffectView.h"
 
 #include <QImage>
 #include <QLinearGradient>

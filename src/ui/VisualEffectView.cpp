@@ -1,4 +1,4 @@
-#include "panel/VisualEffectView.h"
+#include "ui/VisualEffectView.h"
 
 #include "ui/Blit.h"
 

@@ -1,4 +1,4 @@
-#include "panel/SwipeGestureModifier.h"
+#include "ui/SwipeGestureModifier.h"
 
 #include "platform/Log.h"
 
@@ -18,13 +18,13 @@ void SwipeGestureModifier::update(Action onSwipeBack, Action onSwipeForward)
     onSwipeForward_ = std::move(onSwipeForward);
 }
 
-void SwipeGestureModifier::scrollWheel(const ui::ScrollEvent& event)
+void SwipeGestureModifier::scrollWheel(const platform::ScrollEvent& event)
 {
     const double dx = std::abs(event.deltaX);
     const double dy = std::abs(event.deltaY);
     if (!(dx > dy && dx > minDelta))
         return;
-    using Phase = ui::ScrollEvent::Phase;
+    using Phase = platform::ScrollEvent::Phase;
     if (event.phase != Phase::began && event.momentumPhase != Phase::began)
         return;
     if (event.deltaX > 0) {
@@ -40,7 +40,7 @@ void SwipeGestureModifier::scrollWheel(const ui::ScrollEvent& event)
 
 void SwipeGestureModifier::wheelEvent(QGraphicsSceneWheelEvent* event)
 {
-    scrollWheel(ui::ScrollEvent::from(*event));
+    scrollWheel(platform::ScrollEvent::from(*event));
     event->ignore();
 }
 

@@ -2,8 +2,8 @@
 #include "TestPlatform.h"
 #include "WheelReports.h"
 
-#include "panel/ScrollGestureView.h"
-#include "panel/SwipeGestureModifier.h"
+#include "ui/ScrollGestureView.h"
+#include "ui/SwipeGestureModifier.h"
 #include "platform/QtInputEvents.h"
 #include "ui/ScrollView.h"
 #include "ui/Stack.h"
@@ -20,9 +20,9 @@
 
 namespace {
 
-using Phase = ui::ScrollEvent::Phase;
+using Phase = platform::ScrollEvent::Phase;
 
-ui::ScrollEvent scroll(double dx, double dy, Phase phase, Phase momentum = Phase::none)
+platform::ScrollEvent scroll(double dx, double dy, Phase phase, Phase momentum = Phase::none)
 {
     return {dx, dy, phase, momentum};
 }
@@ -32,7 +32,7 @@ ui::ScrollEvent scroll(double dx, double dy, Phase phase, Phase momentum = Phase
 TEST(ScrollGestureView, SwipesFireOnTheFirstEventOfAPhaseAboveTheThresholds)
 {
     struct Case {
-        ui::ScrollEvent event;
+        platform::ScrollEvent event;
         const char* calls;
     };
     const Case cases[] = {
@@ -47,7 +47,7 @@ TEST(ScrollGestureView, SwipesFireOnTheFirstEventOfAPhaseAboveTheThresholds)
     };
     for (const Case& c : cases) {
         QStringList calls;
-        ScrollGestureView view([&](const ui::ScrollEvent&) { calls << "scroll"; }, [&] { calls << "back"; },
+        ScrollGestureView view([&](const platform::ScrollEvent&) { calls << "scroll"; }, [&] { calls << "back"; },
             [&] { calls << "left"; }, [&] { calls << "right"; });
         view.scrollWheel(c.event);
         EXPECT_EQ(calls.join(' '), QString::fromLatin1(c.calls)) << c.event.deltaX << " " << c.event.deltaY;
@@ -57,9 +57,9 @@ TEST(ScrollGestureView, SwipesFireOnTheFirstEventOfAPhaseAboveTheThresholds)
 TEST(ScrollGestureView, AbsentClosuresAreSkippedAndBackRunsWithoutLeft)
 {
     int back = 0;
-    ScrollGestureView onlyScroll([](const ui::ScrollEvent&) {});
+    ScrollGestureView onlyScroll([](const platform::ScrollEvent&) {});
     onlyScroll.scrollWheel(scroll(-20, 0, Phase::began));
-    ScrollGestureView backOnly([](const ui::ScrollEvent&) {}, [&] { ++back; });
+    ScrollGestureView backOnly([](const platform::ScrollEvent&) {}, [&] { ++back; });
     backOnly.scrollWheel(scroll(-20, 0, Phase::began));
     EXPECT_EQ(back, 1);
 }
@@ -67,7 +67,7 @@ TEST(ScrollGestureView, AbsentClosuresAreSkippedAndBackRunsWithoutLeft)
 TEST(SwipeGestureModifier, PositiveIsBackAndEveryDetectionIsLoggedEvenWithoutAClosure)
 {
     struct Case {
-        ui::ScrollEvent event;
+        platform::ScrollEvent event;
         const char* line;
         const char* call;
     };
@@ -101,7 +101,7 @@ TEST(Gestures, WheelEventsReachTheCatcherThroughContentLaidOverItAndGoOn)
     auto* root = new ui::ZStack;
     root->setFrame(300, 200);
     QStringList seen;
-    auto* catcher = new ScrollGestureView([&](const ui::ScrollEvent& e) { seen << QString::number(e.deltaY); }, {}, {},
+    auto* catcher = new ScrollGestureView([&](const platform::ScrollEvent& e) { seen << QString::number(e.deltaY); }, {}, {},
         [&] { seen << "right"; });
     root->addSubview(catcher);
     auto* content = new ui::VStack;
@@ -132,25 +132,25 @@ TEST(Gestures, WheelEventsReachTheCatcherThroughContentLaidOverItAndGoOn)
 
 TEST(ScrollEvent, WheelsWithoutPhasesBeginAfterAQuietGapAndKeepTheirPhaseAcrossReaders)
 {
-    const auto first = ui::ScrollEvent::fromWheel(10000, QPoint(0, 120), QPoint(), Qt::NoScrollPhase);
-    const auto again = ui::ScrollEvent::fromWheel(10000, QPoint(0, 120), QPoint(), Qt::NoScrollPhase);
-    const auto soon = ui::ScrollEvent::fromWheel(10100, QPoint(0, 120), QPoint(), Qt::NoScrollPhase);
-    const auto later = ui::ScrollEvent::fromWheel(10251, QPoint(0, -240), QPoint(), Qt::NoScrollPhase);
+    const auto first = platform::ScrollEvent::fromWheel(10000, QPoint(0, 120), QPoint(), Qt::NoScrollPhase);
+    const auto again = platform::ScrollEvent::fromWheel(10000, QPoint(0, 120), QPoint(), Qt::NoScrollPhase);
+    const auto soon = platform::ScrollEvent::fromWheel(10100, QPoint(0, 120), QPoint(), Qt::NoScrollPhase);
+    const auto later = platform::ScrollEvent::fromWheel(10251, QPoint(0, -240), QPoint(), Qt::NoScrollPhase);
     EXPECT_EQ(first.phase, Phase::began);
     EXPECT_EQ(again.phase, Phase::began) << "the same event read twice";
     EXPECT_EQ(soon.phase, Phase::changed);
     EXPECT_EQ(later.phase, Phase::began);
     EXPECT_EQ(later.deltaY, -2) << "two notches down are two lines";
     EXPECT_FALSE(later.precise);
-    EXPECT_EQ(later.pointDeltas(), QPointF(0, -2 * ui::ScrollEvent::pointsPerLine)) << "content moves by lines";
-    const auto pixels = ui::ScrollEvent::fromWheel(20000, QPoint(0, 120), QPoint(3, -7), Qt::ScrollUpdate);
+    EXPECT_EQ(later.pointDeltas(), QPointF(0, -2 * platform::ScrollEvent::pointsPerLine)) << "content moves by lines";
+    const auto pixels = platform::ScrollEvent::fromWheel(20000, QPoint(0, 120), QPoint(3, -7), Qt::ScrollUpdate);
     EXPECT_EQ(pixels.deltaX, 3);
     EXPECT_EQ(pixels.deltaY, -7) << "trackpad pixels win over angles";
     EXPECT_TRUE(pixels.precise);
     EXPECT_EQ(pixels.pointDeltas(), QPointF(3, -7));
     EXPECT_EQ(pixels.phase, Phase::changed);
-    const auto momentum = ui::ScrollEvent::fromWheel(20010, QPoint(), QPoint(20, 0), Qt::ScrollMomentum);
-    const auto momentum2 = ui::ScrollEvent::fromWheel(20020, QPoint(), QPoint(20, 0), Qt::ScrollMomentum);
+    const auto momentum = platform::ScrollEvent::fromWheel(20010, QPoint(), QPoint(20, 0), Qt::ScrollMomentum);
+    const auto momentum2 = platform::ScrollEvent::fromWheel(20020, QPoint(), QPoint(20, 0), Qt::ScrollMomentum);
     EXPECT_EQ(momentum.momentumPhase, Phase::began);
     EXPECT_EQ(momentum2.momentumPhase, Phase::changed);
 }
@@ -219,7 +219,7 @@ TEST(WheelGestures, ATouchpadSwipeFiresOnceAndWheelsNever)
         auto* root = new ui::ZStack;
         root->setFrame(300, 200);
         QStringList fired;
-        root->addSubview(new ScrollGestureView([](const ui::ScrollEvent&) {}, [&] { fired << "back"; },
+        root->addSubview(new ScrollGestureView([](const platform::ScrollEvent&) {}, [&] { fired << "back"; },
             [&] { fired << "left"; }, [&] { fired << "right"; }));
         auto* content = new ui::VStack;
         content->setFrame(300, 200);
@@ -247,7 +247,7 @@ TEST(WheelGestures, AFineWheelScrollsAListAsFarAsNotchesDoAndEveryStepMoves)
         return scroll->contentOffset().y();
     };
     const double twoNotches = listAfter(wheel(2, {0, -120}, 40));
-    EXPECT_EQ(twoNotches, 2 * ui::ScrollEvent::pointsPerLine);
+    EXPECT_EQ(twoNotches, 2 * platform::ScrollEvent::pointsPerLine);
     EXPECT_EQ(listAfter(wheel(16, {0, -15}, 20)), twoNotches) << "eight steps a notch, turned steadily";
     EXPECT_EQ(listAfter(wheel(16, {0, -15}, 400)), twoNotches) << "the same, a step at a time";
     EXPECT_NEAR(listAfter(wheel(1, {0, -15}, 0)), 3.75, 0.5) << "one step alone moves the list";
@@ -261,7 +261,7 @@ TEST(WheelGestures, AGestureBeginsAfterAQuietGapWithWhatWasHeldAndNothingStillIs
     auto* root = new ui::ZStack;
     root->setFrame(300, 200);
     QStringList seen;
-    root->addSubview(new ScrollGestureView([&](const ui::ScrollEvent& e) {
+    root->addSubview(new ScrollGestureView([&](const platform::ScrollEvent& e) {
         static const char* names[] = {"none", "began", "changed", "stationary", "ended", "cancelled", "mayBegin"};
         seen << QStringLiteral("%1 %2").arg(QString::fromLatin1(names[static_cast<int>(e.phase)])).arg(e.deltaX);
     }));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/View.h"
 
 #include <functional>
@@ -14,16 +14,16 @@ class ScrollGestureView : public ui::View {
 public:
     using Action = std::function<void()>;
 
-    explicit ScrollGestureView(std::function<void(const ui::ScrollEvent&)> onScroll, Action onSwipeBack = {},
+    explicit ScrollGestureView(std::function<void(const platform::ScrollEvent&)> onScroll, Action onSwipeBack = {},
         Action onSwipeLeft = {}, Action onSwipeRight = {}, QGraphicsItem* parent = nullptr);
 
     // The closures of the latest update replace the earlier ones.
-    void update(std::function<void(const ui::ScrollEvent&)> onScroll, Action onSwipeBack = {}, Action onSwipeLeft = {},
+    void update(std::function<void(const platform::ScrollEvent&)> onScroll, Action onSwipeBack = {}, Action onSwipeLeft = {},
         Action onSwipeRight = {});
     using ui::View::update;
 
     // One scroll event, as the view under the pointer receives it.
-    void scrollWheel(const ui::ScrollEvent& event);
+    void scrollWheel(const platform::ScrollEvent& event);
 
     // A swipe needs more than this sideways and less than swipeMaxCross across.
     static constexpr double swipeMinDelta = 15;
@@ -35,7 +35,7 @@ protected:
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
 
 private:
-    std::function<void(const ui::ScrollEvent&)> onScroll_;
+    std::function<void(const platform::ScrollEvent&)> onScroll_;
     Action onSwipeBack_;
     Action onSwipeLeft_;
     Action onSwipeRight_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 #include "ui/View.h"
 
 #include <functional>
@@ -17,7 +17,7 @@ public:
 
     void update(Action onSwipeBack, Action onSwipeForward);
     using ui::View::update;
-    void scrollWheel(const ui::ScrollEvent& event);
+    void scrollWheel(const platform::ScrollEvent& event);
 
     // A swipe needs more than this sideways, and more sideways than across.
     static constexpr double minDelta = 8;

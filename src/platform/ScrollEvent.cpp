@@ -1,11 +1,11 @@
-#include "ui/ScrollEvent.h"
+#include "platform/ScrollEvent.h"
 
 #include <QGraphicsSceneWheelEvent>
 #include <QWheelEvent>
 
 #include <cmath>
 
-namespace ui {
+namespace platform {
 
 namespace {
 
@@ -105,4 +105,4 @@ QPointF ScrollEvent::pointDeltas() const
     return {deltaX * factor, deltaY * factor};
 }
 
-} // namespace ui
+} // namespace platform
