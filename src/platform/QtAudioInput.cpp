@@ -46,8 +46,15 @@ public:
         shared_->probed = true;
     }
 
+    void prepare()
+    {
+        if (!devices_)
+            begin();
+    }
+
     void startRun(int run)
     {
+        prepare();
         stopRun();
         run_ = run;
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
@@ -147,7 +154,6 @@ QtAudioInput::QtAudioInput(std::shared_ptr<Scheduler> scheduler) : scheduler_(st
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->begin(); }, Qt::QueuedConnection);
 }
 
 QtAudioInput::~QtAudioInput()
@@ -184,6 +190,11 @@ bool QtAudioInput::hasTap() const
 {
     std::lock_guard lock(shared_->mutex);
     return static_cast<bool>(shared_->tap);
+}
+
+void QtAudioInput::prepare()
+{
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->prepare(); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> QtAudioInput::start()
