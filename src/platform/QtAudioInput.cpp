@@ -5,6 +5,7 @@
 
 #include <QAudioDevice>
 #include <QAudioSource>
+#include <QCoreApplication>
 #include <QMediaDevices>
 
 namespace platform {
@@ -95,6 +96,14 @@ public:
         pending_.clear();
     }
 
+    // The device goes while this thread's loop still runs: a source left for
+    // the thread's end takes the process down with it.
+    void shutdown()
+    {
+        stopRun();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
 private:
     void fail(int run, const QString& error)
     {
@@ -159,7 +168,7 @@ QtAudioInput::QtAudioInput(std::shared_ptr<Scheduler> scheduler) : scheduler_(st
 QtAudioInput::~QtAudioInput()
 {
     removeTap();
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->stopRun(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->shutdown(); }, Qt::QueuedConnection);
     thread_.quit();
     thread_.wait();
 }

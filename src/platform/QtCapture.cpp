@@ -6,6 +6,7 @@
 #include <QAudioSource>
 #include <QCamera>
 #include <QCameraDevice>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -302,6 +303,9 @@ void QtCapture::devicesChanged()
 void QtCapture::teardown()
 {
     stopRunning();
+    // The microphone goes while this thread's loop still runs: a source left
+    // for the thread's end takes the process down with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (session_)
         session_->setCamera(nullptr);
     delete camera_;

@@ -1,3 +1,4 @@
+#include "PrivateSoundServer.h"
 #include "SpokenAudio.h"
 #include "TestDisplay.h"
 #include "TestPlatform.h"
@@ -387,6 +388,19 @@ TEST(QtAudioInput, StartsAndStopsWithoutWaitingForTheAudioServer)
     EXPECT_TRUE(engine.isRunning() || stopped || second) << "neither running nor failed";
     EXPECT_FALSE(engine.isRunning() && (stopped || second)) << "running and failed at once";
     engine.stop();
+}
+
+// The engine going while the microphone delivers, as at the end of the
+// program during a dictation, ends quietly.
+TEST(QtAudioInputDeathTest, GoingWhileTheMicrophoneRunsEndsCleanly)
+{
+    testenv::expectCleanEndWhileListening([](std::atomic<bool>& heard) {
+        platform::QtAudioInput engine(std::make_shared<platform::QtScheduler>());
+        engine.installTap(1024, [&](const platform::AudioBuffer&) { heard = true; });
+        engine.prepare();
+        (void)engine.start();
+        (void)QTest::qWaitFor([&] { return heard.load(); }, 20000);
+    });
 }
 
 // The paste chord reaches the X server: the keys are down between their
