@@ -9,16 +9,20 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
-// The real program for 10 seconds, as a user has it: how often it wakes and
+// The real program as a user has it: for 10 seconds, how often it wakes and
 // how much of one core it takes, at rest and with the full player open while
-// the test player plays.
+// the test player plays; and how much memory it holds at rest and once each
+// tab was opened.
 namespace {
 
 enum Scenario { restOffscreen, restOnX, playerOnX };
@@ -57,82 +61,65 @@ void wait(double seconds)
     loop.exec();
 }
 
-void BM_AppTenSeconds(benchmark::State& state)
-{
-    const auto scenario = static_cast<Scenario>(state.range(0));
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zorim");
-    for (auto _ : state) {
-        PrivateBus bus;
-        std::unique_ptr<TestDisplay> display;
-        if (scenario != restOffscreen)
-            display = std::make_unique<TestDisplay>();
-        std::unique_ptr<TestMprisPlayer> player;
-        if (scenario == playerOnX) {
-            player = std::make_unique<TestMprisPlayer>(bus, QStringLiteral("bench"));
-            player->setTrack(QStringLiteral("/0"), QStringLiteral("Bench Song"), {QStringLiteral("Bench Band")}, 240);
-            player->setPositionSeconds(30);
-            player->setStatus(QStringLiteral("Playing"));
+// The program as a user starts it: a private session bus and home folder,
+// optionally a virtual X screen (640 x 480) with a compositor and a test
+// player that plays.
+class RunningApp {
+public:
+    struct Options {
+        bool onX = false;
+        bool player = false;
+        // The preferences file's JSON, if any.
+        QByteArray preferences;
+    };
+
+    explicit RunningApp(const Options& options)
+    {
+        if (options.onX)
+            display_ = std::make_unique<TestDisplay>();
+        if (options.player && bus_.isRunning()) {
+            player_ = std::make_unique<TestMprisPlayer>(bus_, QStringLiteral("bench"));
+            player_->setTrack(QStringLiteral("/0"), QStringLiteral("Bench Song"), {QStringLiteral("Bench Band")}, 240);
+            player_->setPositionSeconds(30);
+            player_->setStatus(QStringLiteral("Playing"));
         }
-        if (!bus.isRunning() || (display && !display->isRunning())) {
-            state.SkipWithError("needs dbus-daemon and Xvfb");
+        if (!bus_.isRunning() || (display_ && !display_->isRunning())) {
+            error_ = "needs dbus-daemon and Xvfb";
             return;
         }
-
-        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/zorim-app-bench-XXXXXX"));
-        QDir(home.path()).mkpath(QStringLiteral(".config/zorim"));
-        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (scenario == playerOnX) {
-            // The left ear (the hot zones on) opens the player while music plays.
-            QFile prefs(home.path() + QStringLiteral("/.config/zorim/defaults.json"));
+        QDir(home_.path()).mkpath(QStringLiteral(".config/zorim"));
+        QFile::setPermissions(home_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!options.preferences.isEmpty()) {
+            QFile prefs(home_.path() + QStringLiteral("/.config/zorim/defaults.json"));
             prefs.open(QIODevice::WriteOnly);
-            prefs.write(R"json({"kLeftNotchAction": {"text": "Smart (Player/Mirror)"}, "enableHotZones": {"bool": true}})json");
+            prefs.write(options.preferences);
         }
-        QProcessEnvironment env = display ? display->environment() : QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env_ = display_ ? display_->environment() : QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), display_ ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+        env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
         for (const auto& [name, folder] : {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "/.config"},
                  std::pair{"XDG_DATA_HOME", "/.local/share"}, std::pair{"XDG_CACHE_HOME", "/.cache"},
                  std::pair{"XDG_RUNTIME_DIR", ""}})
-            env.insert(QString::fromLatin1(name), home.path() + QString::fromLatin1(folder));
+            env_.insert(QString::fromLatin1(name), home_.path() + QString::fromLatin1(folder));
 
         // A desktop's compositor: without one the window's shape is the drawn
         // outline, and the invisible ears beside it take no pointer.
-        QProcess compositor;
-        if (scenario == playerOnX) {
-            compositor.setProcessEnvironment(env);
-            compositor.start(QStringLiteral("xcompmgr"));
+        if (display_) {
+            compositor_.setProcessEnvironment(env_);
+            compositor_.start(QStringLiteral("xcompmgr"));
         }
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(program);
-        QByteArray output;
-        while (!output.contains("Updated Notch Frame") && app.waitForReadyRead(30000))
-            output += app.readAll();
-        if (!output.contains("Updated Notch Frame")) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
-        if (scenario == playerOnX) {
-            wait(2); // the first polls find the player playing
-            // The pointer rests on the left ear: 640-point screen, 1000-point window centred on it.
-            QProcess pointer;
-            pointer.setProcessEnvironment(env);
-            pointer.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("190"), QStringLiteral("20")});
-            pointer.waitForFinished(5000);
-        }
-        wait(3); // start-up, the first poll, the tab's opening
+        app_.setProcessEnvironment(env_);
+        app_.setProcessChannelMode(QProcess::MergedChannels);
+        app_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zorim"));
+        while (!output_.contains("Updated Notch Frame") && app_.waitForReadyRead(30000))
+            output_ += app_.readAll();
+        if (!output_.contains("Updated Notch Frame"))
+            error_ = "the program did not start";
+    }
 
-        const Usage before = usageOf(app.processId());
-        QElapsedTimer wall;
-        wall.start();
-        wait(10);
-        const Usage after = usageOf(app.processId());
-        const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        state.counters["wakeups_per_s"] = static_cast<double>(after.wakeUps - before.wakeUps) / seconds;
-        state.counters["cpu_percent_of_core"] = 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds;
-
-        for (QProcess* process : {&app, &compositor}) {
+    ~RunningApp()
+    {
+        for (QProcess* process : {&app_, &compositor_}) {
             if (process->state() == QProcess::NotRunning)
                 continue;
             process->terminate();
@@ -141,6 +128,98 @@ void BM_AppTenSeconds(benchmark::State& state)
                 process->waitForFinished(5000);
             }
         }
+    }
+
+    // Why the program is not running as asked; null when it is.
+    const char* error() const { return error_; }
+    qint64 pid() const { return app_.processId(); }
+    // What the program printed so far.
+    QByteArray output()
+    {
+        output_ += app_.readAll();
+        return output_;
+    }
+
+    // xdotool on the virtual screen.
+    void xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(env_);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(5000);
+    }
+    void pointer(int x, int y) { xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)}); }
+    void click(int x, int y)
+    {
+        pointer(x, y);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // The program's resident memory, in megabytes.
+    double residentMb() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(app_.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+        return 0;
+    }
+
+private:
+    PrivateBus bus_;
+    std::unique_ptr<TestDisplay> display_;
+    std::unique_ptr<TestMprisPlayer> player_;
+    QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/zorim-app-bench-XXXXXX")};
+    QProcessEnvironment env_;
+    QProcess compositor_;
+    QProcess app_;
+    QByteArray output_;
+    const char* error_ = nullptr;
+};
+
+// On the virtual screen, the test player playing, and the left ear (the hot
+// zones on) opening the player while music plays.
+RunningApp::Options playerOnTheLeftEar()
+{
+    RunningApp::Options options;
+    options.onX = true;
+    options.player = true;
+    options.preferences = R"json({"kLeftNotchAction": {"text": "Smart (Player/Mirror)"}, "enableHotZones": {"bool": true}})json";
+    return options;
+}
+
+void BM_AppTenSeconds(benchmark::State& state)
+{
+    const auto scenario = static_cast<Scenario>(state.range(0));
+    for (auto _ : state) {
+        RunningApp::Options options;
+        if (scenario == playerOnX)
+            options = playerOnTheLeftEar();
+        else
+            options.onX = scenario == restOnX;
+        RunningApp app(options);
+        if (app.error()) {
+            state.SkipWithError(app.error());
+            return;
+        }
+        if (scenario == playerOnX) {
+            wait(2); // the first polls find the player playing
+            // The pointer rests on the left ear: 640-point screen, 1000-point window centred on it.
+            app.pointer(190, 20);
+        }
+        wait(3); // start-up, the first poll, the tab's opening
+
+        const Usage before = usageOf(app.pid());
+        QElapsedTimer wall;
+        wall.start();
+        wait(10);
+        const Usage after = usageOf(app.pid());
+        const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+        state.counters["wakeups_per_s"] = static_cast<double>(after.wakeUps - before.wakeUps) / seconds;
+        state.counters["cpu_percent_of_core"] = 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds;
     }
     switch (scenario) {
     case restOffscreen:
@@ -155,5 +234,64 @@ void BM_AppTenSeconds(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AppTenSeconds)->Arg(restOffscreen)->Arg(restOnX)->Arg(playerOnX)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Resident memory of the program on a virtual X screen without a keyboard
+// that reports Fn (so no push-to-talk): at rest after 12 seconds, then after
+// each tab was opened once, by the pointer as a user opens it, while a test
+// player plays (target: at most 80 MB at rest).
+void BM_AppResidentMemory(benchmark::State& state)
+{
+    // Points on the 640 x 480 screen: the launcher row of the home tab, the
+    // settings gear over it, and the left ear (the player while music plays).
+    struct Tab {
+        const char* name;
+        QPoint launcher; // null: opened by the pointer alone
+        QPoint hover;
+    };
+    const QPoint top(320, 3);
+    const Tab tabs[] = {
+        {"home", {}, top},
+        {"player", {}, {190, 20}},
+        {"mirror", {230, 62}, top},
+        {"clock", {275, 62}, top},
+        {"box", {320, 62}, top},
+        {"control", {410, 62}, top},
+        {"settings", {494, 7}, top},
+        // Last: a collapse leaves the calendar chosen.
+        {"calendar", {365, 62}, top},
+    };
+    for (auto _ : state) {
+        RunningApp app(playerOnTheLeftEar());
+        if (app.error()) {
+            state.SkipWithError(app.error());
+            return;
+        }
+        wait(5);
+        state.counters["rest_5s_MB"] = app.residentMb();
+        wait(7);
+        state.counters["rest_12s_MB"] = app.residentMb();
+        double peak = 0;
+        for (const Tab& tab : tabs) {
+            app.pointer(tab.hover.x(), tab.hover.y());
+            wait(1);
+            if (!tab.launcher.isNull())
+                app.click(tab.launcher.x(), tab.launcher.y());
+            wait(3);
+            const double mb = app.residentMb();
+            state.counters[std::string("after_") + tab.name + "_MB"] = mb;
+            peak = std::max(peak, mb);
+            // Away from the largest tab, past the collapse and the 3 seconds in which hovering reopens the tab.
+            app.pointer(2, 478);
+            wait(7);
+        }
+        state.counters["peak_MB"] = peak;
+        if (!app.output().contains("SpeechManager: Starting Monitoring...")) {
+            state.SkipWithError("the mirror tab did not open: the launcher is not where the benchmark clicks");
+            return;
+        }
+    }
+    state.SetLabel("no Fn keyboard, virtual X screen, test player playing; target: at rest <= 80 MB");
+}
+BENCHMARK(BM_AppResidentMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

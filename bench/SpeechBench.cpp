@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -51,6 +52,21 @@ double processCpuSeconds()
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The microphone's audio thread: one buffer each period, as the voice goes on; fed once all are out.
+std::thread speakInRealTime(FakeAudioInput& engine, const std::vector<platform::AudioBuffer>& buffers,
+    std::chrono::duration<double> period, std::atomic<bool>& fed)
+{
+    return std::thread([&engine, &buffers, period, &fed] {
+        auto next = std::chrono::steady_clock::now();
+        for (const auto& buffer : buffers) {
+            engine.deliver(buffer);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+        fed = true;
+    });
 }
 
 bool ready(benchmark::State& state)
@@ -141,15 +157,7 @@ void BM_DictationStopToFinalAndMainThreadStall(benchmark::State& state)
         testenv::pasteboard().writes.clear();
         speech.startRecording();
         std::atomic<bool> fed{false};
-        std::thread device([&] {
-            auto next = std::chrono::steady_clock::now();
-            for (const auto& buffer : buffers) {
-                engine.deliver(buffer);
-                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
-                std::this_thread::sleep_until(next);
-            }
-            fed = true;
-        });
+        std::thread device = speakInRealTime(engine, buffers, period, fed);
         const auto stall = bench::longestStall(*scheduler, 60, [&] { return fed.load(); });
         device.join();
         QElapsedTimer clock;
@@ -177,6 +185,57 @@ void BM_DictationStopToFinalAndMainThreadStall(benchmark::State& state)
     testenv::installFakes();
 }
 BENCHMARK(BM_DictationStopToFinalAndMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first dictation after start, Fn held while the sentence is spoken in
+// real time and then let go: the time from the press to the first running
+// text, from the release to the final result, and the text. Where a keyboard reports Fn the model loads at start (here 10
+// seconds before the press; target: as fast as any later dictation, under
+// 500 ms); elsewhere it loads with the first audio, which waits meanwhile
+// (the words must all come through).
+void BM_FirstDictationStopToFinal(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const bool fnKeyboard = state.range(0) != 0;
+    const auto clip = *spokenSentence();
+    const auto buffers = testenv::tapBuffers(clip, 2);
+    const auto period = std::chrono::duration<double>(1024.0 / clip.sampleRate);
+    for (auto _ : state) {
+        testenv::installFakes();
+        const auto scheduler = std::make_shared<platform::QtScheduler>();
+        platform::install<platform::Scheduler>(scheduler);
+        auto recognizers = std::make_shared<platform::PocketsphinxRecognizers>(scheduler);
+        platform::install<platform::SpeechRecognizers>(recognizers);
+        auto& engine = testenv::audioInput();
+        engine.format = {clip.sampleRate, 2};
+        SpeechManager speech;
+        if (fnKeyboard)
+            recognizers->expectDictation();
+        QTest::qWait(10000);
+        QElapsedTimer sincePress;
+        double firstText = 0;
+        QObject::connect(&speech, &SpeechManager::recognizedTextChanged, [&] {
+            if (firstText == 0 && !speech.recognizedText().isEmpty())
+                firstText = double(sincePress.nsecsElapsed()) / 1e6;
+        });
+        sincePress.start();
+        speech.startRecording();
+        std::atomic<bool> fed{false};
+        std::thread device = speakInRealTime(engine, buffers, period, fed);
+        (void)QTest::qWaitFor([&] { return fed.load(); }, 60000);
+        device.join();
+        QElapsedTimer clock;
+        clock.start();
+        speech.stopRecording();
+        (void)QTest::qWaitFor([&] { return !testenv::pasteboard().writes.isEmpty(); }, 120000);
+        state.counters["stop_to_final_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["press_to_first_text_ms"] = firstText;
+        state.SetLabel(testenv::pasteboard().writes.value(0).toStdString());
+        QTest::qWait(300); // the paste chord
+    }
+    testenv::installFakes();
+}
+BENCHMARK(BM_FirstDictationStopToFinal)->ArgName("fn_keyboard")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const QString kParagraphs = QStringLiteral(
     "The weather this morning was cold and grey, so we decided to stay inside and work on the garden plans. My sister "

@@ -19,8 +19,9 @@ packages=(
   # tests and screenshots: a private session bus, a virtual display and its tools,
   # a window manager and another application for the keyboard scene
   dbus xvfb xcompmgr xdotool xclip imagemagick openbox x11-apps x11-utils
-  # the spoken sentence the speech recogniser is tested on
-  espeak-ng
+  # the spoken sentence the speech recogniser is tested on, and a private
+  # sound server whose microphone hears it
+  espeak-ng pulseaudio pulseaudio-utils
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang libclang-rt-dev)

@@ -76,6 +76,19 @@ stop_desktop() {
 focus_logo() { xdotool search --class xlogo windowactivate --sync >/dev/null 2>&1 || true; }
 active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
 
+# A private sound server whose only microphone hears what its null sink
+# "voice" plays (paplay speaks into it); started once for the scenes that need it.
+voice_microphone() {
+    pactl info >/dev/null 2>&1 && return 0
+    pulseaudio --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes --load=module-native-protocol-unix \
+        --load="module-null-sink sink_name=voice" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    # Qt lists no monitor sources: a virtual microphone hears the sink's monitor.
+    pactl load-module module-virtual-source source_name=microphone master=voice.monitor >/dev/null
+    pactl set-default-source microphone
+}
+
 shot() {
     sleep "${2:-0.8}"
     import -window root "$out/$1.png"

@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     platform::installLinuxPlatform();
+    // Standard input is a keyboard with Fn: dictation may come at any moment.
+    platform::expectDictation();
     AppDelegate delegate;
     QMetaObject::invokeMethod(&delegate, &AppDelegate::applicationDidFinishLaunching, Qt::QueuedConnection);
 

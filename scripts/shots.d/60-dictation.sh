@@ -11,13 +11,7 @@ for tool in pulseaudio pactl paplay espeak-ng openbox python3; do
 done
 [ -x "$scene" ] || { echo "shots: $scene is not built"; return 0; }
 
-pulseaudio --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes --load=module-native-protocol-unix \
-    --load="module-null-sink sink_name=voice" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-# Qt lists no monitor sources: a virtual microphone hears the sink's monitor.
-pactl load-module module-virtual-source source_name=microphone master=voice.monitor >/dev/null
-pactl set-default-source microphone
+voice_microphone
 espeak-ng -v en-us+m1 -s 140 -w "$work/sentence.wav" "hello world, this is a test of dictation"
 
 openbox >/dev/null 2>&1 &

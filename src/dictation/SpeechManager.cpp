@@ -71,6 +71,7 @@ ZORIM_SPEECH_SETTER(const QString&, recognizedText, RecognizedText)
 ZORIM_SPEECH_SETTER(float, audioLevel, AudioLevel)
 ZORIM_SPEECH_SETTER(bool, isRecording, IsRecording)
 ZORIM_SPEECH_SETTER(bool, isAuthorized, IsAuthorized)
+ZORIM_SPEECH_SETTER(bool, isDictatingIntoField, IsDictatingIntoField)
 
 #undef ZORIM_SPEECH_SETTER
 
@@ -120,9 +121,9 @@ float SpeechManager::level(const platform::AudioBuffer& buffer)
     return std::isfinite(level) ? level : 0.0f;
 }
 
-void SpeechManager::tap(const platform::AudioBuffer& buffer, bool dictation)
+void SpeechManager::tap(const platform::AudioBuffer& buffer, TapKind kind, quint64 task)
 {
-    if (dictation) {
+    if (kind != TapKind::monitoring) {
         std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> request;
         {
             std::lock_guard lock(requestMutex_);
@@ -132,20 +133,24 @@ void SpeechManager::tap(const platform::AudioBuffer& buffer, bool dictation)
             request->append(buffer);
     }
     const float value = level(buffer);
-    platform::get<platform::Scheduler>().async([this, alive = std::weak_ptr<bool>(alive_), value, dictation] {
+    const double seconds = buffer.format.sampleRate > 0 ? double(buffer.frameLength) / buffer.format.sampleRate : 0;
+    platform::get<platform::Scheduler>().async([this, alive = std::weak_ptr<bool>(alive_), value, kind, task, seconds] {
         if (!alive.lock())
             return;
         setAudioLevel(value);
-        if (dictation && QRandomGenerator::global()->bounded(51) == 0)
+        if (kind != TapKind::monitoring && QRandomGenerator::global()->bounded(51) == 0)
             platform::log(QStringLiteral("SpeechManager: Buffer Received. Level: ") + platform::floatText(value));
+        if (kind == TapKind::field)
+            heardInField(task, value, seconds);
     });
 }
 
-void SpeechManager::installTap(bool dictation)
+void SpeechManager::installTap(TapKind kind)
 {
     // One tap on the bus: whatever an earlier start left goes first.
     audioEngine_->removeTap();
-    audioEngine_->installTap(kTapFrames, [this, dictation](const platform::AudioBuffer& buffer) { tap(buffer, dictation); });
+    audioEngine_->installTap(
+        kTapFrames, [this, kind, task = taskNumber_](const platform::AudioBuffer& buffer) { tap(buffer, kind, task); });
 }
 
 void SpeechManager::setRequest(std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> request)
@@ -162,10 +167,24 @@ void SpeechManager::dropRecognition()
     setRequest(nullptr);
 }
 
+std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> SpeechManager::newRequest()
+{
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = true;
+    request->addsPunctuation = true;
+    setRequest(request);
+    return request;
+}
+
 void SpeechManager::startRecording()
 {
     platform::log(QStringLiteral("SpeechManager: startRecording called"));
     hasPasted_ = false;
+    if (isDictatingIntoField_ || fieldHandler_) {
+        // Fn wins: the field keeps what it has so far.
+        platform::log(QStringLiteral("SpeechManager: Stopping dictation into the search field to start Recording..."));
+        dropFieldDictation();
+    }
     if (!isAuthorized_)
         platform::log(QStringLiteral("SpeechManager: Auth unknown, proceeding optimistically..."));
     if (audioEngine_->isRunning()) {
@@ -184,10 +203,7 @@ void SpeechManager::startRecording()
     // A new dictation: whatever the one before still delivers is not heard.
     ++taskNumber_;
     dropRecognition();
-    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
-    request->shouldReportPartialResults = true;
-    request->addsPunctuation = true;
-    setRequest(request);
+    auto request = newRequest();
     if (!platform::get<platform::Accessibility>().isProcessTrusted())
         platform::log(QStringLiteral("SpeechManager: WARNING: Accessibility Permissions Missing! Dictation will not paste."));
     if (speechRecognizer_) {
@@ -199,7 +215,7 @@ void SpeechManager::startRecording()
             });
     }
     platform::log(QStringLiteral("SpeechManager: Installing Tap with Format: ") + audioEngine_->outputFormat().description());
-    installTap(true);
+    installTap(TapKind::pushToTalk);
     audioEngine_->prepare();
     if (const auto error = audioEngine_->start()) {
         platform::log(QStringLiteral("SpeechManager: AudioEngine start failed: ") + *error);
@@ -218,6 +234,9 @@ void SpeechManager::handleResult(quint64 task, const std::optional<platform::Spe
 {
     if (task != taskNumber_)
         return;
+    // A dictation into the field that is over hears nothing more, and never pastes.
+    if (task == fieldTask_ && !fieldHandler_)
+        return;
     bool isFinal = false;
     if (result) {
         setRecognizedText(result->formattedString);
@@ -226,6 +245,28 @@ void SpeechManager::handleResult(quint64 task, const std::optional<platform::Spe
     }
     if (error)
         platform::log(QStringLiteral("SpeechManager: Recognition Error: ") + *error);
+    if (task == fieldTask_) {
+        const FieldHandler handler = fieldHandler_;
+        if (!error && !isFinal) {
+            handler(FieldEvent::running, recognizedText_);
+            return;
+        }
+        if (isDictatingIntoField_) {
+            audioEngine_->stop();
+            audioEngine_->removeTap();
+        }
+        setRequest(nullptr);
+        recognitionTask_.reset();
+        fieldHandler_ = nullptr;
+        setIsDictatingIntoField(false);
+        if (error) {
+            handler(FieldEvent::failed, QString());
+        } else {
+            platform::log(QStringLiteral("SpeechManager: Dictated into the search field: '") + recognizedText_ + QLatin1Char('\''));
+            handler(FieldEvent::finished, recognizedText_);
+        }
+        return;
+    }
     if (!error && !isFinal)
         return;
     // Metering the mirror pane started since owns the engine now.
@@ -258,6 +299,8 @@ void SpeechManager::stopRecording()
     }
     setIsRecording(false);
     isMonitoringOnly_ = false;
+    if (isDictatingIntoField_)
+        setIsDictatingIntoField(false);
 }
 
 void SpeechManager::engineStopped(const QString& error)
@@ -272,6 +315,8 @@ void SpeechManager::engineStopped(const QString& error)
     }
     setIsRecording(false);
     isMonitoringOnly_ = false;
+    if (isDictatingIntoField_)
+        setIsDictatingIntoField(false);
 }
 
 void SpeechManager::startMonitoring()
@@ -302,7 +347,7 @@ void SpeechManager::startMonitoring()
     }
     isMonitoringOnly_ = true;
     platform::log(QStringLiteral("SpeechManager: Starting Monitoring..."));
-    installTap(false);
+    installTap(TapKind::monitoring);
     audioEngine_->prepare();
     if (const auto error = audioEngine_->start()) {
         platform::log(QStringLiteral("SpeechManager: Monitoring start failed: ") + *error);
@@ -319,4 +364,103 @@ void SpeechManager::pasteText(const QString& text)
     platform::log(QStringLiteral("SpeechManager: Attempting to PASTE text: '") + text + QLatin1Char('\''));
     platform::get<platform::Pasteboard>().writeString(text + QLatin1Char(' '));
     postPasteChord(platform::shared<platform::Scheduler>(), platform::shared<platform::KeyEvents>(), 0);
+}
+
+// ---- dictation into the search field
+
+bool SpeechManager::startFieldDictation(FieldHandler handler)
+{
+    platform::log(QStringLiteral("SpeechManager: Starting dictation into the search field"));
+    if (!speechRecognizer_) {
+        platform::log(QStringLiteral("SpeechManager: Cannot dictate into the search field: there is no en-US speech model"));
+        return false;
+    }
+    if (isRecording_) {
+        platform::log(QStringLiteral("SpeechManager: Already recording. Ignoring."));
+        return false;
+    }
+    if (audioEngine_->isRunning()) {
+        if (isMonitoringOnly_) {
+            platform::log(QStringLiteral("SpeechManager: Stopping Monitoring to start Recording..."));
+            stopRecording();
+        } else {
+            audioEngine_->stop();
+            audioEngine_->removeTap();
+        }
+    }
+    // Whatever an earlier dictation still owes is not heard.
+    ++taskNumber_;
+    dropRecognition();
+    fieldHandler_ = nullptr;
+    auto request = newRequest();
+    installTap(TapKind::field);
+    audioEngine_->prepare();
+    if (const auto error = audioEngine_->start()) {
+        platform::log(QStringLiteral("SpeechManager: Cannot dictate into the search field: ") + *error);
+        audioEngine_->removeTap();
+        setRequest(nullptr);
+        return false;
+    }
+    recognitionTask_ = speechRecognizer_->recognitionTask(request,
+        [this, alive = std::weak_ptr<bool>(alive_), task = taskNumber_](
+            const std::optional<platform::SpeechRecognitionResult>& result, const std::optional<QString>& error) {
+            if (alive.lock())
+                handleResult(task, result, error);
+        });
+    fieldHandler_ = std::move(handler);
+    fieldTask_ = taskNumber_;
+    fieldSilence_ = 0;
+    isMonitoringOnly_ = false;
+    setRecognizedText(QString());
+    setIsDictatingIntoField(true);
+    platform::log(QStringLiteral("SpeechManager: Dictating into the search field"));
+    return true;
+}
+
+void SpeechManager::heardInField(quint64 task, float level, double seconds)
+{
+    if (task != taskNumber_ || !isDictatingIntoField_)
+        return;
+    fieldSilence_ = level < kSilenceLevel ? fieldSilence_ + seconds : 0;
+    // Within a microsecond: buffer lengths in seconds do not add up exactly.
+    if (fieldSilence_ < kFieldSilenceSeconds - 1e-6)
+        return;
+    platform::log(QStringLiteral("SpeechManager: Two seconds of silence end the dictation into the search field"));
+    finishFieldDictation();
+}
+
+void SpeechManager::finishFieldDictation()
+{
+    if (!isDictatingIntoField_)
+        return;
+    platform::log(QStringLiteral("SpeechManager: Ending dictation into the search field"));
+    audioEngine_->stop();
+    audioEngine_->removeTap();
+    {
+        std::lock_guard lock(requestMutex_);
+        if (recognitionRequest_)
+            recognitionRequest_->endAudio();
+    }
+    setIsDictatingIntoField(false);
+}
+
+void SpeechManager::cancelFieldDictation()
+{
+    if (!isDictatingIntoField_ && !fieldHandler_)
+        return;
+    platform::log(QStringLiteral("SpeechManager: Dictation into the search field cancelled"));
+    dropFieldDictation();
+}
+
+void SpeechManager::dropFieldDictation()
+{
+    if (isDictatingIntoField_) {
+        audioEngine_->stop();
+        audioEngine_->removeTap();
+    }
+    ++taskNumber_;
+    dropRecognition();
+    fieldHandler_ = nullptr;
+    if (isDictatingIntoField_)
+        setIsDictatingIntoField(false);
 }

@@ -2,6 +2,7 @@
 
 #include "clock/ClockManager.h"
 #include "clock/MiniTimerRow.h"
+#include "dictation/SpeechManager.h"
 #include "home/ActiveTimers.h"
 #include "home/DraggableAppIcon.h"
 #include "home/ScrollingText.h"
@@ -23,6 +24,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -65,7 +67,7 @@ NotchSearchLayout::NotchSearchLayout(ui::Binding<QString> textInput, ui::Binding
     ui::Binding<bool> showMirror, ui::Binding<bool> showClock, ui::Binding<bool> showBox, ui::Binding<bool> manualExpanded,
     ui::Binding<bool> showFullPlayer, ui::Binding<bool> showControlCenter, ui::Binding<bool> showCalendar,
     ui::Binding<bool> showSearchBar, ui::Binding<std::optional<QString>> draggedItem, SettingsManager& settingsManager,
-    MediaManager& mediaManager, ClockManager& clockManager, QStringList filteredResults,
+    MediaManager& mediaManager, ClockManager& clockManager, SpeechManager& speechManager, QStringList filteredResults,
     std::function<void(const QString&)> onSelectResult, std::function<void()> onMicTap, qreal currentVisualWidth,
     QGraphicsItem* parent)
     : ui::View(parent), textInput_(std::move(textInput)), isFocused_(std::move(isFocused)), showSettings_(std::move(showSettings)),
@@ -73,7 +75,8 @@ NotchSearchLayout::NotchSearchLayout(ui::Binding<QString> textInput, ui::Binding
       manualExpanded_(std::move(manualExpanded)), showFullPlayer_(std::move(showFullPlayer)),
       showControlCenter_(std::move(showControlCenter)), showCalendar_(std::move(showCalendar)),
       showSearchBar_(std::move(showSearchBar)), draggedItem_(std::move(draggedItem)), settingsManager_(settingsManager),
-      mediaManager_(mediaManager), clockManager_(clockManager), filteredResults_(std::move(filteredResults)),
+      mediaManager_(mediaManager), clockManager_(clockManager), speechManager_(speechManager),
+      filteredResults_(std::move(filteredResults)),
       onSelectResult_(std::move(onSelectResult)), onMicTap_(std::move(onMicTap)), currentVisualWidth_(currentVisualWidth),
       column_(new ui::VStack(0))
 {
@@ -103,6 +106,7 @@ NotchSearchLayout::NotchSearchLayout(ui::Binding<QString> textInput, ui::Binding
         ui::View::Batch batch;
         refreshTimers();
     });
+    connect(&speechManager_, &SpeechManager::changed, this, &NotchSearchLayout::refreshMic);
     refresh();
 }
 
@@ -343,6 +347,9 @@ void NotchSearchLayout::refreshSearch()
             drop(inputSlot);
             searchBox_ = nullptr;
             field_ = nullptr;
+            mic_ = nullptr;
+            micSymbol_ = nullptr;
+            micLevel_ = nullptr;
             clear_ = nullptr;
         }
         return;
@@ -377,14 +384,22 @@ ui::View* NotchSearchLayout::makeSearchInputRow()
     field_->setOnSubmit([this] { submit(); });
     field_->setOnFocusChange([this](bool focused) { isFocused_.set(focused); });
     searchBox_->addSubview(field_);
-    auto* mic = new ui::Button(new ui::Symbol(QStringLiteral("mic.fill"), Font::system(11), white(0.6)), [this] {
+    micSymbol_ = new ui::Symbol(QStringLiteral("mic.fill"), Font::system(11), white(0.6));
+    mic_ = new ui::Button(micSymbol_, [this] {
         if (onMicTap_) {
             const auto tap = onMicTap_;
             tap();
         }
     });
-    mic->setObjectName(QStringLiteral("NotchSearchLayout.search.mic"));
-    searchBox_->addSubview(mic);
+    mic_->setObjectName(QStringLiteral("NotchSearchLayout.search.mic"));
+    // A click on the microphone leaves the keyboard with the field it dictates into.
+    mic_->setFlag(QGraphicsItem::ItemStopsFocusHandling);
+    micLevel_ = ui::Shape::circle();
+    micLevel_->setObjectName(QStringLiteral("NotchSearchLayout.search.micLevel"));
+    micLevel_->setFill(white(0.3));
+    mic_->setBackground(micLevel_);
+    searchBox_->addSubview(mic_);
+    refreshMic();
     searchBox_->setPadding(QMarginsF(12, 6, 12, 6));
     searchBox_->setFrame(280, 28);
     auto* capsule = ui::Shape::capsule();
@@ -395,8 +410,34 @@ ui::View* NotchSearchLayout::makeSearchInputRow()
     return holder;
 }
 
+void NotchSearchLayout::refreshMic()
+{
+    if (!mic_)
+        return;
+    const bool listening = speechManager_.isDictatingIntoField();
+    micSymbol_->setColor(white(listening ? 1.0 : 0.6));
+    micLevel_->setVisible(listening);
+    if (!listening)
+        return;
+    // From 17 points at silence to 26 at full voice, about the microphone's middle.
+    const float level = speechManager_.audioLevel();
+    const double n = std::isfinite(level) ? std::clamp(double(level), 0.0, 1.0) : 0.0;
+    const double side = 17 + 9 * n;
+    // The disc is the button's background, as large as the symbol's box.
+    const double base = ui::Symbol::boxSide(11);
+    micLevel_->setScaleEffect(side / base, side / base);
+}
+
 void NotchSearchLayout::submit()
 {
+    // Return while the microphone listens ends the dictation, as a second click does.
+    if (speechManager_.isDictatingIntoField()) {
+        if (onMicTap_) {
+            const auto tap = onMicTap_;
+            tap();
+        }
+        return;
+    }
     const QString text = textInput_();
     if (text.isEmpty() || !onSelectResult_)
         return;

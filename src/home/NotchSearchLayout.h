@@ -13,6 +13,7 @@
 class SettingsManager;
 class MediaManager;
 class ClockManager;
+class SpeechManager;
 class ArtworkView;
 class DraggableAppIcon;
 class MiniTimerRow;
@@ -22,6 +23,7 @@ namespace ui {
 class Button;
 class HStack;
 class Image;
+class Shape;
 class Symbol;
 class TextField;
 class VStack;
@@ -31,7 +33,7 @@ class ZStack;
 // The home tab, top to bottom: the launcher row, the row of the track now
 // playing, the search field with its matches, and the timers and stopwatches
 // under way besides the one the notch shows itself. It owns no data: every
-// value comes from the root view's bindings and the three services, read
+// value comes from the root view's bindings and the four services, read
 // anew at each refresh; the rows it keeps between refreshes are only what is
 // on screen.
 class NotchSearchLayout : public ui::View {
@@ -41,7 +43,7 @@ public:
         ui::Binding<bool> showMirror, ui::Binding<bool> showClock, ui::Binding<bool> showBox, ui::Binding<bool> manualExpanded,
         ui::Binding<bool> showFullPlayer, ui::Binding<bool> showControlCenter, ui::Binding<bool> showCalendar,
         ui::Binding<bool> showSearchBar, ui::Binding<std::optional<QString>> draggedItem, SettingsManager& settingsManager,
-        MediaManager& mediaManager, ClockManager& clockManager, QStringList filteredResults,
+        MediaManager& mediaManager, ClockManager& clockManager, SpeechManager& speechManager, QStringList filteredResults,
         std::function<void(const QString&)> onSelectResult, std::function<void()> onMicTap, qreal currentVisualWidth,
         QGraphicsItem* parent = nullptr);
     ~NotchSearchLayout() override;
@@ -68,6 +70,8 @@ private:
     void refreshSearch();
     void refreshResults();
     void refreshTimers();
+    // The microphone while it listens for the field: bright, over a disc that follows the voice.
+    void refreshMic();
 
     ui::View* makeMediaRow();
     ui::View* makeSearchInputRow();
@@ -88,6 +92,7 @@ private:
     SettingsManager& settingsManager_;
     MediaManager& mediaManager_;
     ClockManager& clockManager_;
+    SpeechManager& speechManager_;
     QStringList filteredResults_;
     std::function<void(const QString&)> onSelectResult_;
     std::function<void()> onMicTap_;
@@ -109,6 +114,9 @@ private:
     // The search row's parts, while it is on screen.
     ui::HStack* searchBox_ = nullptr;
     ui::TextField* field_ = nullptr;
+    ui::Button* mic_ = nullptr;
+    ui::Symbol* micSymbol_ = nullptr;
+    ui::Shape* micLevel_ = nullptr;
     ui::Button* clear_ = nullptr;
 
     std::vector<SearchResultRow*> resultRows_;

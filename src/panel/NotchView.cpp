@@ -8,6 +8,7 @@
 #include "dictation/SpeechManager.h"
 #include "home/ActiveTimers.h"
 #include "media/MediaManager.h"
+#include "panel/SearchDictation.h"
 #include "panel/SearchSubmit.h"
 #include "platform/Accessibility.h"
 #include "platform/ItemProvider.h"
@@ -137,6 +138,7 @@ void NotchView::installServices()
     clipboardMonitor_ = std::make_unique<ClipboardMonitor>();
     hardwareStatus_ = std::make_unique<HardwareStatus>();
     speechManager_ = std::make_unique<SpeechManager>();
+    searchDictation_ = std::make_unique<panel::SearchDictation>(*speechManager_, textInput.binding());
     registerHandlers();
 }
 
@@ -258,6 +260,11 @@ void NotchView::registerHandlers()
     });
     handlers_.onChange<qint64>(
         [this] { return settingsManager().demoStep(); }, [this](const qint64& step) { demoStepChanged(step); });
+    // The field losing the focus (a click elsewhere, Escape, a collapse) ends its dictation.
+    handlers_.onChange<bool>([this] { return isFocused(); }, [this](const bool& focused) {
+        if (!focused)
+            searchDictation_->cancel();
+    });
 
     // The watched service values change outside our own setters.
     const auto invalidate = [this] { handlers_.invalidate(); };
@@ -848,7 +855,8 @@ void NotchView::onSelectResult(const QString& text)
 void NotchView::onMicTap()
 {
     isFocused.set(true);
-    platform::get<platform::Responder>().sendAction(QStringLiteral("startDictation:"));
+    // This desktop has no dictation of its own: the speech service takes its place.
+    searchDictation_->toggle();
 }
 
 void NotchView::onSwipeRight()

@@ -31,6 +31,9 @@ class SpeechManager;
 namespace platform {
 class ItemProvider;
 }
+namespace panel {
+class SearchDictation;
+}
 
 // The root view of the panel window. It owns the panel state and the ten
 // services, derives whether the panel is expanded and how large the notch is,
@@ -221,6 +224,8 @@ private:
     std::unique_ptr<ClipboardMonitor> clipboardMonitor_;
     std::unique_ptr<HardwareStatus> hardwareStatus_;
     std::unique_ptr<SpeechManager> speechManager_;
+    // The search field's microphone; goes before the speech service.
+    std::unique_ptr<panel::SearchDictation> searchDictation_;
 
     std::optional<platform::TimerHandle> collapseWorkItem_;
     ui::ChangeHandlers handlers_;

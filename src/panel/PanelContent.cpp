@@ -191,7 +191,8 @@ ui::View* PanelContent::makeTab(Tab tab)
         auto* layout = new NotchSearchLayout(r.textInput.binding(), r.isFocused.binding(), r.showSettings.binding(a),
             r.showMirror.binding(a), r.showClock.binding(a), r.showBox.binding(a), r.manualExpanded.binding(a),
             r.showFullPlayer.binding(a), r.showControlCenter.binding(a), r.showCalendar.binding(a), r.showSearchBar.binding(),
-            r.draggedItem.binding(), r.settingsManager(), r.mediaManager(), r.clockManager(), r.filteredResults(),
+            r.draggedItem.binding(), r.settingsManager(), r.mediaManager(), r.clockManager(), r.speechManager(),
+            r.filteredResults(),
             [&r](const QString& text) { r.onSelectResult(text); }, [&r] { r.onMicTap(); }, shape_.width);
         home_ = layout;
         view = framed(gestures, true);

@@ -59,6 +59,12 @@ std::shared_ptr<Pasteboard> pasteboard()
 }
 } // namespace
 
+void expectDictation()
+{
+    get<AudioInput>().prepare();
+    get<SpeechRecognizers>().expectDictation();
+}
+
 void installLinuxPlatform()
 {
     auto scheduler = std::make_shared<QtScheduler>();
@@ -89,6 +95,15 @@ void installLinuxPlatform()
     install<Capture>(std::make_shared<QtCapture>(scheduler));
     install<AudioInput>(std::make_shared<QtAudioInput>(scheduler));
     install<SpeechRecognizers>(std::make_shared<PocketsphinxRecognizers>(scheduler));
+    // The speech model and the audio back end are large: they load at start
+    // only where a keyboard's Fn can start a dictation at any moment, else
+    // with the first dictation.
+    if (fnKey->isAvailable())
+        expectDictation();
+    QObject::connect(fnKey, &EvdevFnKey::availabilityChanged, fnKey, [](bool available) {
+        if (available)
+            expectDictation();
+    });
     install<KeyEvents>(std::make_shared<XTestKeyEvents>());
     install<Sharing>(std::make_shared<DesktopSharing>());
     install<DragSource>(std::make_shared<QtDragSource>());

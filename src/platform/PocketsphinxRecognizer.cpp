@@ -37,7 +37,10 @@ struct PocketsphinxRecognizer::State {
     std::condition_variable changed;
     std::shared_ptr<Task> current;
     bool quit = false;
-    bool loading = true;
+    // prepare() asked for the model before any audio did.
+    bool loadWanted = false;
+    // The thread is inside the loader, which cannot be cut short.
+    bool loading = false;
 };
 
 namespace {
@@ -47,7 +50,9 @@ using Decoder = PocketsphinxRecognizer::Decoder;
 // waiting for at most a fraction of a second.
 constexpr size_t kSliceSamples = 16000 / 4;
 
-std::shared_ptr<Decoder> loadDecoder(const QString& folder)
+} // namespace
+
+std::shared_ptr<Decoder> PocketsphinxRecognizer::loadModel(const QString& folder)
 {
     // The library's own progress lines would fill standard output and error.
     err_set_logfp(nullptr);
@@ -67,6 +72,8 @@ std::shared_ptr<Decoder> loadDecoder(const QString& folder)
         return nullptr;
     return decoder;
 }
+
+namespace {
 
 QString hypothesis(ps_decoder_t* ps)
 {
@@ -360,9 +367,8 @@ std::shared_ptr<PocketsphinxRecognizer> PocketsphinxRecognizer::open(
         }
     }
     std::shared_ptr<PocketsphinxRecognizer> recognizer(new PocketsphinxRecognizer(std::move(scheduler)));
-    // The model loads at once, so the first dictation does not wait for it.
     recognizer->thread_ = std::thread(
-        [state = recognizer->state_, modelFolder, load = load ? std::move(load) : Loader(loadDecoder)] { run(state, modelFolder, load); });
+        [state = recognizer->state_, modelFolder, load = load ? std::move(load) : Loader(loadModel)] { run(state, modelFolder, load); });
     return recognizer;
 }
 
@@ -389,6 +395,15 @@ PocketsphinxRecognizer::~PocketsphinxRecognizer()
         thread_.detach();
     else
         thread_.join();
+}
+
+void PocketsphinxRecognizer::prepare()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->loadWanted = true;
+    }
+    state_->changed.notify_all();
 }
 
 void PocketsphinxRecognizer::wake()
@@ -423,24 +438,17 @@ void PocketsphinxRecognizer::run(const std::shared_ptr<State>& state, const QStr
     // Decoding yields the processor to the interface thread whenever both want it.
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) != 0)
         log(QStringLiteral("SpeechRecognizer: Could not lower the decoder's priority"));
-    const std::shared_ptr<Decoder> decoder = load(modelFolder);
-    {
-        std::lock_guard lock(state->mutex);
-        state->loading = false;
-        // The recognizer went while the model loaded (the program may be ending): nothing is left to do or say.
-        if (state->quit)
-            return;
-    }
-    if (!decoder)
-        log(QStringLiteral("SpeechRecognizer: The en-US model in ") + modelFolder + QStringLiteral(" could not be loaded"));
+    std::shared_ptr<Decoder> decoder;
+    bool loaded = false;
     std::shared_ptr<Task> active;
     std::unique_ptr<SegmentedUtterance> utterance;
     QString lastPartial;
     for (;;) {
+        bool loadNow = false;
         {
             std::unique_lock lock(state->mutex);
             state->changed.wait(lock, [&] {
-                return state->quit || state->current != active
+                return state->quit || (!loaded && state->loadWanted) || state->current != active
                     || (active && (active->cancelled || active->request->hasWork()));
             });
             if (state->quit)
@@ -450,16 +458,33 @@ void PocketsphinxRecognizer::run(const std::shared_ptr<State>& state, const QStr
                 active = state->current;
                 lastPartial.clear();
             }
-            if (!active)
-                continue;
-            if (active->cancelled) {
+            if (active && active->cancelled) {
                 utterance.reset();
                 if (state->current == active)
                     state->current = nullptr;
                 active = nullptr;
                 continue;
             }
+            loadNow = !loaded && (state->loadWanted || (active && active->request->hasAudio()));
+            state->loading = loadNow;
         }
+        if (loadNow) {
+            log(QStringLiteral("SpeechRecognizer: Loading the en-US model"));
+            decoder = load(modelFolder);
+            loaded = true;
+            {
+                std::lock_guard lock(state->mutex);
+                state->loading = false;
+                // The recognizer went while the model loaded (the program may be ending): nothing is left to do or say.
+                if (state->quit)
+                    return;
+            }
+            if (!decoder)
+                log(QStringLiteral("SpeechRecognizer: The en-US model in ") + modelFolder + QStringLiteral(" could not be loaded"));
+            continue;
+        }
+        if (!active)
+            continue;
         auto finish = [&] {
             utterance.reset();
             std::lock_guard lock(state->mutex);
@@ -467,6 +492,15 @@ void PocketsphinxRecognizer::run(const std::shared_ptr<State>& state, const QStr
                 state->current = nullptr;
             active = nullptr;
         };
+        if (!loaded) {
+            // Without audio there is nothing to decode yet; a request that
+            // ends before any came needs no model to hear that nothing was said.
+            if (active->request->take(0).ended) {
+                active->post(SpeechRecognitionResult{QString(), true}, std::nullopt);
+                finish();
+            }
+            continue;
+        }
         if (!decoder) {
             active->request->take();
             active->post(std::nullopt, QStringLiteral("The speech model could not be loaded"));
@@ -508,7 +542,23 @@ std::shared_ptr<SpeechRecognizer> PocketsphinxRecognizers::recognizer(const QStr
 {
     if (localeIdentifier != QLatin1String("en-US"))
         return nullptr;
-    return PocketsphinxRecognizer::open(modelFolder_, scheduler_);
+    auto recognizer = PocketsphinxRecognizer::open(modelFolder_, scheduler_, load_);
+    if (!recognizer)
+        return nullptr;
+    if (expected_)
+        recognizer->prepare();
+    std::erase_if(made_, [](const auto& weak) { return weak.expired(); });
+    made_.push_back(recognizer);
+    return recognizer;
+}
+
+void PocketsphinxRecognizers::expectDictation()
+{
+    expected_ = true;
+    for (const auto& weak : made_) {
+        if (const auto recognizer = weak.lock())
+            recognizer->prepare();
+    }
 }
 
 } // namespace platform

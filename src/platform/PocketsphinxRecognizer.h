@@ -14,7 +14,10 @@ class Scheduler;
 
 // US English recognition with pocketsphinx and its en-US model. The decoder
 // is loaded and run on a thread of its own, for one task at a time, the
-// newest. Partial results follow the decoder's running hypothesis; the end of
+// newest. The model takes tens of megabytes: it loads when prepare() asks for
+// it or when a task's first audio arrives, which waits in the request
+// meanwhile, so no word is lost; a task that ends without audio needs no
+// model. Partial results follow the decoder's running hypothesis; the end of
 // a request's audio ends the utterance and its final hypothesis is the final
 // result. A long request is decoded as several utterances, cut where the
 // decoder heard a pause, so that the final result comes as soon after the
@@ -29,6 +32,8 @@ public:
     // The loaded model; null when it could not be loaded.
     struct Decoder;
     using Loader = std::function<std::shared_ptr<Decoder>(const QString& modelFolder)>;
+    // The loader used by default: pocketsphinx reads the model.
+    static std::shared_ptr<Decoder> loadModel(const QString& modelFolder);
 
     // Null, with a log line naming the file, when the model is not all
     // readable. The model loads on the decoder's thread, with pocketsphinx
@@ -41,6 +46,7 @@ public:
 
     std::shared_ptr<SpeechRecognitionTask> recognitionTask(
         std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, SpeechRecognitionHandler handler) override;
+    void prepare() override;
 
     class Task;
 
@@ -61,15 +67,20 @@ private:
 // The en-US recogniser when its model is installed.
 class PocketsphinxRecognizers : public SpeechRecognizers {
 public:
-    PocketsphinxRecognizers(std::shared_ptr<Scheduler> scheduler, QString modelFolder = PocketsphinxRecognizer::defaultModelFolder())
-        : scheduler_(std::move(scheduler)), modelFolder_(std::move(modelFolder))
+    PocketsphinxRecognizers(std::shared_ptr<Scheduler> scheduler,
+        QString modelFolder = PocketsphinxRecognizer::defaultModelFolder(), PocketsphinxRecognizer::Loader load = {})
+        : scheduler_(std::move(scheduler)), modelFolder_(std::move(modelFolder)), load_(std::move(load))
     {
     }
     std::shared_ptr<SpeechRecognizer> recognizer(const QString& localeIdentifier) override;
+    void expectDictation() override;
 
 private:
     std::shared_ptr<Scheduler> scheduler_;
     QString modelFolder_;
+    PocketsphinxRecognizer::Loader load_;
+    bool expected_ = false;
+    std::vector<std::weak_ptr<PocketsphinxRecognizer>> made_;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <QAudioDevice>
 #include <QAudioSource>
+#include <QCoreApplication>
 #include <QMediaDevices>
 
 namespace platform {
@@ -46,8 +47,15 @@ public:
         shared_->probed = true;
     }
 
+    void prepare()
+    {
+        if (!devices_)
+            begin();
+    }
+
     void startRun(int run)
     {
+        prepare();
         stopRun();
         run_ = run;
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
@@ -86,6 +94,14 @@ public:
             source_ = nullptr;
         }
         pending_.clear();
+    }
+
+    // The device goes while this thread's loop still runs: a source left for
+    // the thread's end takes the process down with it.
+    void shutdown()
+    {
+        stopRun();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
 private:
@@ -147,13 +163,12 @@ QtAudioInput::QtAudioInput(std::shared_ptr<Scheduler> scheduler) : scheduler_(st
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->begin(); }, Qt::QueuedConnection);
 }
 
 QtAudioInput::~QtAudioInput()
 {
     removeTap();
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->stopRun(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->shutdown(); }, Qt::QueuedConnection);
     thread_.quit();
     thread_.wait();
 }
@@ -184,6 +199,11 @@ bool QtAudioInput::hasTap() const
 {
     std::lock_guard lock(shared_->mutex);
     return static_cast<bool>(shared_->tap);
+}
+
+void QtAudioInput::prepare()
+{
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->prepare(); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> QtAudioInput::start()

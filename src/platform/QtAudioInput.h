@@ -16,6 +16,8 @@ class Scheduler;
 // the device is looked up, opened and read there, so an audio server that is
 // slow or missing never holds up the main thread. What the device delivers,
 // in whatever sample format, reaches the tap as float buffers of the size asked.
+// The audio back end loads with the first start, so the format is known from
+// then on.
 class QtAudioInput : public QObject, public AudioInput {
     Q_OBJECT
 public:
@@ -26,7 +28,8 @@ public:
     bool installTap(int bufferSize, Tap tap) override;
     void removeTap() override;
     bool hasTap() const override;
-    void prepare() override {}
+    // Loads the audio back end and learns the input's format, on the audio thread.
+    void prepare() override;
     std::optional<QString> start() override;
     void stop() override;
     bool isRunning() const override { return running_; }

@@ -6,10 +6,13 @@
 #include <QAudioSource>
 #include <QCamera>
 #include <QCameraDevice>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoSink>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -117,19 +120,24 @@ QMediaCaptureSession* QtCapture::session()
 
 Capture::InputOutcome QtCapture::addCameraInput()
 {
+    // The device nodes answer for the camera here; the media back end, which
+    // takes megabytes, loads when the session first runs.
     InputOutcome outcome;
-    session();
-    const QCameraDevice device = frontCamera();
-    if (device.isNull())
+    const QDir folder(deviceFolder_);
+    const QStringList nodes = folder.entryList({QStringLiteral("video*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    if (nodes.isEmpty())
         return outcome;
     outcome.deviceFound = true;
-    if (camera_)
+    if (cameraWanted_)
         return outcome; // the session takes one camera
-    if (device.id().startsWith("/dev/") && !mayOpen(device.id())) {
-        outcome.error = QStringLiteral("Permission denied: ") + QString::fromUtf8(device.id());
+    const bool mayOpenOne = std::any_of(
+        nodes.begin(), nodes.end(), [&](const QString& node) { return mayOpen(QFile::encodeName(folder.filePath(node))); });
+    if (!mayOpenOne) {
+        outcome.error = QStringLiteral("Permission denied: ") + folder.filePath(nodes.first());
         return outcome;
     }
-    outcome.added = makeCamera();
+    cameraWanted_ = true;
+    outcome.added = true;
     return outcome;
 }
 
@@ -147,16 +155,14 @@ bool QtCapture::makeCamera()
         fail(Media::video, text.isEmpty() ? QStringLiteral("The camera failed") : text);
     });
     session()->setCamera(camera_);
-    cameraLost_ = false;
     return true;
 }
 
 Capture::InputOutcome QtCapture::addMicrophoneInput()
 {
+    // Which microphone is the default is asked when the session runs, so that
+    // a panel at rest loads no audio back end.
     InputOutcome outcome;
-    session();
-    if (QMediaDevices::defaultAudioInput().isNull())
-        return outcome;
     outcome.deviceFound = true;
     outcome.added = !microphoneAdded_;
     microphoneAdded_ = true;
@@ -176,8 +182,9 @@ void QtCapture::startRunning()
     if (running_)
         return;
     running_ = true;
-    // A camera that went away is looked for again.
-    if (cameraLost_ && !camera_)
+    session();
+    // The first run makes the camera; one that went away is looked for again.
+    if (cameraWanted_ && !camera_)
         makeCamera();
     if (camera_)
         camera_->start();
@@ -283,7 +290,6 @@ void QtCapture::devicesChanged()
         session_->setCamera(nullptr);
         delete camera_;
         camera_ = nullptr;
-        cameraLost_ = true;
         relay_.post(QImage());
         // The microphone goes on while the session runs without its camera.
         fail(Media::video, QStringLiteral("The camera \"%1\" was disconnected").arg(name));
@@ -297,6 +303,9 @@ void QtCapture::devicesChanged()
 void QtCapture::teardown()
 {
     stopRunning();
+    // The microphone goes while this thread's loop still runs: a source left
+    // for the thread's end takes the process down with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (session_)
         session_->setCamera(nullptr);
     delete camera_;

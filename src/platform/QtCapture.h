@@ -22,7 +22,8 @@ class Scheduler;
 
 // Qt Multimedia over the desktop's video and audio devices, on a thread of its
 // own that creates, drives and deletes every capture object: a camera that is
-// slow to open, busy or gone never holds up the main thread. Frames leave the
+// slow to open, busy or gone never holds up the main thread. The media back
+// end loads with the session's first run, not with its configuration. Frames leave the
 // sink shared, become one picture on that thread and reach the main thread
 // through a relay that keeps only the newest. Linux asks no per-application
 // consent: camera access is denied only when video device nodes exist and
@@ -79,7 +80,8 @@ private:
     QMediaDevices* devices_ = nullptr;
     QCamera* camera_ = nullptr;
     QVideoSink* sink_ = nullptr;
-    bool cameraLost_ = false;
+    // The camera input was added; the camera itself is made when the session runs.
+    bool cameraWanted_ = false;
     bool microphoneAdded_ = false;
     SampleHandler sampleHandler_;
     QAudioSource* source_ = nullptr;

@@ -56,6 +56,12 @@ SpeechAudioBufferRecognitionRequest::Taken SpeechAudioBufferRecognitionRequest::
     return taken;
 }
 
+bool SpeechAudioBufferRecognitionRequest::hasAudio() const
+{
+    std::lock_guard lock(mutex_);
+    return !pending_.empty();
+}
+
 bool SpeechAudioBufferRecognitionRequest::hasWork() const
 {
     std::lock_guard lock(mutex_);

@@ -41,6 +41,8 @@ public:
     // At most maxSamples of what has arrived.
     Taken take(size_t maxSamples = SIZE_MAX);
     bool hasWork() const;
+    // Audio has arrived and waits to be taken.
+    bool hasAudio() const;
 
 private:
     void wake();
@@ -71,6 +73,8 @@ public:
     virtual std::shared_ptr<SpeechRecognitionTask> recognitionTask(
         std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, SpeechRecognitionHandler handler)
         = 0;
+    // Loads now what recognition needs, instead of with the first audio.
+    virtual void prepare() {}
 };
 
 // Where recognisers come from.
@@ -79,6 +83,9 @@ public:
     virtual ~SpeechRecognizers() = default;
     // Null when there is none for the locale ("en-US").
     virtual std::shared_ptr<SpeechRecognizer> recognizer(const QString& localeIdentifier) = 0;
+    // A dictation may start at any moment from now on (a push-to-talk key is
+    // there): the recognisers made and to be made prepare at once.
+    virtual void expectDictation() {}
 };
 
 } // namespace platform

@@ -425,3 +425,171 @@ INSTANTIATE_TEST_SUITE_P(Speech, SpeechLevelTest,
     [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Dictation into the search field: the text goes to the field's handler,
+// never to the pasteboard.
+class FieldDictationTest : public SpeechTest {
+protected:
+    using Event = SpeechManager::FieldEvent;
+    SpeechManager::FieldHandler recorder()
+    {
+        return [this](Event event, const QString& text) {
+            const char* kind = event == Event::running ? "running" : event == Event::finished ? "finished" : "failed";
+            heard << QString::fromLatin1(kind) + QLatin1Char(':') + text;
+        };
+    }
+    // Buffers of the engine's format (1024 frames at 48 kHz) at one sample value.
+    void sound(int buffers, float value)
+    {
+        for (int i = 0; i < buffers; ++i)
+            engine().deliver(engine().constant(value));
+        time().runPending();
+    }
+    bool listening() { return speech().isDictatingIntoField() && engine().isRunning() && engine().hasTap(); }
+
+    QStringList heard;
+    static constexpr float voice = 0.1f;  // -20 dB
+    static constexpr float room = 0.005f; // -46 dB: quieter than speech, not digital silence
+};
+
+TEST_F(FieldDictationTest, RunningTextThenTheFinalGoToTheFieldAndNothingIsPasted)
+{
+    speech();
+    EXPECT_EQ(linesOf([&] { EXPECT_TRUE(speech().startFieldDictation(recorder())); }),
+        QStringList({"SpeechManager: Starting dictation into the search field", "SpeechManager: Dictating into the search field"}));
+    EXPECT_TRUE(listening());
+    EXPECT_FALSE(speech().isRecording()) << "push-to-talk's overlay stays away";
+    sound(10, voice);
+    EXPECT_TRUE(task().request->hasAudio()) << "the microphone feeds the recogniser";
+    EXPECT_GT(speech().audioLevel(), 0.5f);
+    task().result("hello", false);
+    time().runPending();
+    EXPECT_EQ(heard, QStringList({"running:hello"}));
+
+    speech().finishFieldDictation();
+    EXPECT_FALSE(speech().isDictatingIntoField());
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_FALSE(engine().hasTap());
+    EXPECT_TRUE(task().request->take().ended) << "the audio ends, so the final result comes";
+    task().result("hello world", true);
+    task().result("hello world", true);
+    time().advance(1);
+    EXPECT_EQ(heard, QStringList({"running:hello", "finished:hello world"})) << "one final";
+    EXPECT_TRUE(testenv::logged("SpeechManager: Dictated into the search field: 'hello world'"));
+    EXPECT_TRUE(pastes().isEmpty());
+    EXPECT_TRUE(keys().isEmpty());
+}
+
+TEST_F(FieldDictationTest, TwoSecondsOfSilenceEndTheListening)
+{
+    // 2 s of 1024-frame buffers at 48 kHz: the 94th quiet buffer in a row.
+    speech().startFieldDictation(recorder());
+    sound(20, voice);
+    sound(93, room);
+    EXPECT_TRUE(listening()) << "a pause shorter than two seconds";
+    sound(1, voice);
+    sound(93, 0);
+    EXPECT_TRUE(listening()) << "the voice started the count again";
+    EXPECT_EQ(linesOf([&] { sound(1, 0); }), QStringList({"SpeechManager: Two seconds of silence end the dictation into the search field",
+                                                 "SpeechManager: Ending dictation into the search field"}));
+    EXPECT_FALSE(speech().isDictatingIntoField());
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_TRUE(task().request->take().ended);
+
+    // Silence from the click on ends it too.
+    speech().startFieldDictation(recorder());
+    sound(94, 0);
+    EXPECT_FALSE(speech().isDictatingIntoField());
+}
+
+TEST_F(FieldDictationTest, StartsThatCannotListenSayWhyAndLeaveNothingBehind)
+{
+    const struct {
+        const char* name;
+        std::function<void(FieldDictationTest&)> platform;
+        std::function<void(SpeechManager&)> service;
+        QString line;
+    } cases[] = {
+        {"no model", [](FieldDictationTest&) { testenv::speechRecognizers().available = false; }, {},
+            "SpeechManager: Cannot dictate into the search field: there is no en-US speech model"},
+        {"no microphone", [](FieldDictationTest& t) { t.engine().startError = QStringLiteral("No audio input device"); }, {},
+            "SpeechManager: Cannot dictate into the search field: No audio input device"},
+        {"Fn held", {}, [](SpeechManager& s) { s.startRecording(); }, "SpeechManager: Already recording. Ignoring."},
+    };
+    for (const auto& c : cases) {
+        testenv::installFakes();
+        heard.clear();
+        if (c.platform)
+            c.platform(*this);
+        SpeechManager speech;
+        if (c.service)
+            c.service(speech);
+        const bool wasRunning = engine().isRunning();
+        testenv::clearLog();
+        EXPECT_FALSE(speech.startFieldDictation(recorder())) << c.name;
+        EXPECT_EQ(testenv::logLines(), QStringList({"SpeechManager: Starting dictation into the search field", c.line}))
+            << c.name;
+        EXPECT_FALSE(speech.isDictatingIntoField()) << c.name;
+        EXPECT_EQ(engine().isRunning(), wasRunning) << c.name;
+        EXPECT_EQ(engine().refusedTaps, 0) << c.name;
+        time().advance(3);
+        EXPECT_TRUE(heard.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(FieldDictationTest, FailuresEndItWithoutText)
+{
+    speech().startFieldDictation(recorder());
+    sound(5, voice);
+    task().result("almost", false);
+    task().error("The decoder failed on the audio");
+    time().runPending();
+    EXPECT_EQ(heard, QStringList({"running:almost", "failed:"}));
+    EXPECT_FALSE(listening());
+    EXPECT_FALSE(engine().hasTap());
+
+    // The microphone goes away: what was heard (here nothing) comes as the final text.
+    heard.clear();
+    speech().startFieldDictation(recorder());
+    engine().stopByItself(QStringLiteral("No audio input device"));
+    EXPECT_TRUE(testenv::logged("SpeechManager: AudioEngine stopped: No audio input device"));
+    EXPECT_FALSE(speech().isDictatingIntoField());
+    EXPECT_TRUE(task().request->take().ended);
+    task().result("", true);
+    time().runPending();
+    EXPECT_EQ(heard, QStringList({"finished:"}));
+    EXPECT_TRUE(pastes().isEmpty());
+}
+
+TEST_F(FieldDictationTest, FnAndCancelTakeTheMicrophoneAndNothingMoreReachesTheField)
+{
+    speech().startFieldDictation(recorder());
+    task().result("hello", false);
+    time().runPending();
+    auto& fieldTask = task();
+    EXPECT_EQ(linesOf([&] { speech().startRecording(); }),
+        QStringList({"SpeechManager: startRecording called",
+            "SpeechManager: Stopping dictation into the search field to start Recording...", kFormatLine,
+            "SpeechManager: Recording Started"}));
+    EXPECT_TRUE(fieldTask.cancelled);
+    EXPECT_TRUE(speech().isRecording());
+    EXPECT_FALSE(speech().isDictatingIntoField());
+    fieldTask.result("hello there", true);
+    time().advance(1);
+    EXPECT_EQ(heard, QStringList({"running:hello"}));
+    EXPECT_TRUE(pastes().isEmpty()) << "the field's words are not pasted by the push-to-talk that followed";
+    speech().stopRecording();
+    task().result("", true);
+    time().runPending();
+
+    heard.clear();
+    speech().startFieldDictation(recorder());
+    EXPECT_EQ(linesOf([&] { speech().cancelFieldDictation(); }),
+        QStringList({"SpeechManager: Dictation into the search field cancelled"}));
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_TRUE(task().cancelled);
+    task().result("late", true);
+    time().advance(1);
+    EXPECT_TRUE(heard.isEmpty());
+    EXPECT_EQ(linesOf([&] { speech().cancelFieldDictation(); }), QStringList()) << "nothing left to cancel";
+}

@@ -7,6 +7,7 @@
 #include "TestPlatform.h"
 
 #include "clock/ClockManager.h"
+#include "dictation/SpeechManager.h"
 #include "home/NotchSearchLayout.h"
 #include "media/MediaManager.h"
 #include "settings/SettingsManager.h"
@@ -56,7 +57,7 @@ protected:
                     s.draggedWrites << v;
                     s.draggedItem = std::move(v);
                 }),
-            settings, media, clock, {},
+            settings, media, clock, speech, {},
             [this](const QString& text) { selected << text; }, [this] { ++micTaps; }, width);
         stage.scene.addItem(home);
         home->setGeometry(QRectF(0, 0, width, 400));
@@ -87,6 +88,7 @@ protected:
     SettingsManager settings;
     MediaManager media;
     ClockManager clock;
+    SpeechManager speech;
     HomeState state;
     QStringList selected;
     int micTaps = 0;

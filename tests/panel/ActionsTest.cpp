@@ -245,10 +245,6 @@ TEST_F(ActionsTest, SubmitOpensAndAlwaysClearsAndReleases)
     EXPECT_EQ(workspace.opened[3], "url:file:///usr/share/applications");
     EXPECT_TRUE(workspace.opened[4].endsWith("/Downloads"));
     EXPECT_EQ(workspace.opened[5], "url:https://www.google.com/search?q=C%2B%2B");
-
-    view.onMicTap();
-    EXPECT_TRUE(view.isFocused());
-    EXPECT_EQ(testenv::responder().sent.last(), "startDictation:");
 }
 
 TEST_F(ActionsTest, PanelButtons)

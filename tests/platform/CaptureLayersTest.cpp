@@ -1,3 +1,4 @@
+#include "PrivateSoundServer.h"
 #include "TestPlatform.h"
 
 #include "platform/QtCapture.h"
@@ -10,6 +11,7 @@
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -71,6 +73,21 @@ TEST(QtCapture, SessionWorkRunsOffTheMainThreadAndTheLayerGoesQuietly)
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     }
     EXPECT_NE(worker, QThread::currentThreadId());
+}
+
+// The session going while its microphone delivers, as at the end of the
+// program with the mirror open, ends quietly.
+TEST(QtCaptureDeathTest, GoingWhileTheMicrophoneRunsEndsCleanly)
+{
+    testenv::expectCleanEndWhileListening([](std::atomic<bool>& heard) {
+        QtCapture capture(std::make_shared<platform::QtScheduler>(), testenv::makeTempDir(QStringLiteral("nodev")));
+        capture.sessionQueue([&] {
+            capture.addMicrophoneInput();
+            capture.addAudioOutput([&](const platform::AudioBuffer&) { heard = true; });
+            capture.startRunning();
+        });
+        (void)QTest::qWaitFor([&] { return heard.load(); }, 20000);
+    });
 }
 
 namespace {

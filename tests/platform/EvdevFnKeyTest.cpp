@@ -3,6 +3,9 @@
 #include "platform/EvdevFnKey.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,35 @@ struct FakeKeyboard {
         fds[1] = -1;
     }
 };
+
+// Devices as files: the content says what the device reports ("keyboard",
+// "keyboard fn", "mouse"); a dangling link is a device this user may not open.
+struct InputFolder {
+    QString path = testenv::makeTempDir(QStringLiteral("input"));
+    void add(const QString& name, const QByteArray& reports) const
+    {
+        QFile file(path + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reports);
+    }
+    void addUnreadable(const QString& name) const
+    {
+        ASSERT_TRUE(QFile::link(path + QStringLiteral("/gone"), path + QLatin1Char('/') + name));
+    }
+};
+
+// What the kernel answers about a device, read from the file's content.
+platform::EvdevFnKey::Capabilities reported(int fd)
+{
+    char text[64] = {};
+    const ssize_t n = pread(fd, text, sizeof(text) - 1, 0);
+    const QByteArray reports(text, n > 0 ? int(n) : 0);
+    platform::EvdevFnKey::Capabilities capabilities;
+    capabilities.keyboard = reports.startsWith("keyboard");
+    capabilities.fnKey = reports.contains(" fn");
+    capabilities.name = capabilities.keyboard ? QStringLiteral("Test Keyboard") : QStringLiteral("Test Mouse");
+    return capabilities;
+}
 
 void settle()
 {
@@ -88,4 +120,63 @@ TEST(EvdevFnKey, AKeyboardUnpluggedWhileFnIsHeldLetsGo)
     settle();
     EXPECT_FALSE(fn.isAvailable());
     EXPECT_FALSE(fn.isPressed());
+}
+
+// The line at start says what push-to-talk reads, or what it is missing.
+TEST(EvdevFnKey, TheLineAtStartNamesWhatIsMissing)
+{
+    const QString tail = QStringLiteral("holding Fn cannot start a dictation; the search field's microphone still can");
+    struct Case {
+        QList<QPair<QString, QByteArray>> devices; // an empty report: a device that cannot be read
+        QString line;                               // %1: the folder
+        bool available;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("No input devices in %1: ") + tail, false},
+        {{{"event0", {}}, {"event1", {}}},
+            QStringLiteral("No input device in %1 can be read by this user (2 devices): ") + tail
+                + QStringLiteral(". Reading the keyboard needs read access to its device, on most systems membership in "
+                                 "the \"input\" group"),
+            false},
+        {{{"event0", "mouse"}, {"event1", {}}},
+            QStringLiteral("No keyboard among the input devices this user can read in %1 (1 device read, 1 device unreadable): ") + tail,
+            false},
+        {{{"event0", "keyboard"}, {"event1", "keyboard"}, {"event2", "mouse"}},
+            QStringLiteral("No readable keyboard in %1 reports an Fn key (2 keyboards read; many keyboards handle Fn in "
+                           "their firmware): ")
+                + tail,
+            false},
+        {{{"event0", "keyboard"}, {"event3", "keyboard fn"}, {"mouse0", "mouse"}},
+            QStringLiteral("Holding Fn dictates; reading Fn from %1/event3 (Test Keyboard)"), true},
+    };
+    for (const Case& c : cases) {
+        InputFolder folder;
+        for (const auto& [name, reports] : c.devices) {
+            if (reports.isEmpty())
+                folder.addUnreadable(name);
+            else
+                folder.add(name, reports);
+        }
+        platform::EventMonitorHub hub;
+        testenv::clearLog();
+        platform::EvdevFnKey fn(hub, folder.path, reported);
+        EXPECT_EQ(testenv::logLines(), QStringList{QStringLiteral("EvdevFnKey: ") + c.line.arg(folder.path)});
+        EXPECT_EQ(fn.isAvailable(), c.available) << c.line.toStdString();
+    }
+}
+
+// A keyboard with Fn plugged in later is read from then on, and says so.
+TEST(EvdevFnKey, AKeyboardPluggedInLaterIsPickedUp)
+{
+    InputFolder folder;
+    folder.add(QStringLiteral("event0"), "keyboard");
+    platform::EventMonitorHub hub;
+    platform::EvdevFnKey fn(hub, folder.path, reported);
+    QSignalSpy availability(&fn, &platform::EvdevFnKey::availabilityChanged);
+    EXPECT_FALSE(fn.isAvailable());
+    testenv::clearLog();
+    folder.add(QStringLiteral("event5"), "keyboard fn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !availability.isEmpty(); }, 5000));
+    EXPECT_EQ(availability.first().value(0).toBool(), true);
+    EXPECT_TRUE(testenv::logged(QStringLiteral("EvdevFnKey: Reading Fn from %1/event5 (Test Keyboard)").arg(folder.path)));
 }

@@ -1,3 +1,4 @@
+#include "PrivateSoundServer.h"
 #include "SpokenAudio.h"
 #include "TestDisplay.h"
 #include "TestPlatform.h"
@@ -95,6 +96,7 @@ TEST(PocketsphinxRecognizer, GoesAtOnceWhileItsModelStillLoadsAndTheLoadEndsAlon
         return std::shared_ptr<PocketsphinxRecognizer::Decoder>();
     });
     ASSERT_TRUE(recognizer);
+    recognizer->prepare();
     startedFuture.wait();
 
     recognizer.reset();
@@ -102,6 +104,104 @@ TEST(PocketsphinxRecognizer, GoesAtOnceWhileItsModelStillLoadsAndTheLoadEndsAlon
 
     load->release.set_value();
     doneFuture.wait();
+}
+
+// The model loads only when a dictation needs it: not for a recogniser at
+// rest, nor for a dictation that ends before any audio came. The first
+// dictation's audio waits while it loads, and every word of it is heard.
+TEST(PocketsphinxRecognizer, TheModelLoadsWithTheFirstAudioAndLosesNoWordOfIt)
+{
+    if (!modelInstalled())
+        GTEST_SKIP() << "the en-US model is not installed (Debian package pocketsphinx-en-us)";
+    QString why;
+    const auto clip = testenv::speak(QStringLiteral("hello world"), &why);
+    ASSERT_TRUE(clip) << why.toStdString();
+    struct Load {
+        std::atomic<int> calls{0};
+        std::atomic<bool> audioSent{false};
+        std::atomic<bool> audioSentAtLoad{false};
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+    };
+    auto load = std::make_shared<Load>();
+    const auto scheduler = std::make_shared<platform::QtScheduler>();
+    const auto recognizer = PocketsphinxRecognizer::open(PocketsphinxRecognizer::defaultModelFolder(), scheduler,
+        [load](const QString& folder) {
+            ++load->calls;
+            load->audioSentAtLoad = load->audioSent.load();
+            load->released.wait_for(std::chrono::seconds(60));
+            return PocketsphinxRecognizer::loadModel(folder);
+        });
+    ASSERT_TRUE(recognizer);
+
+    Heard released;
+    auto empty = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    const auto emptyTask = recognizer->recognitionTask(empty, recordInto(released));
+    QTest::qWait(50);
+    empty->endAudio(); // Fn let go before the microphone delivered anything
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released.final_ || released.error; }, 10000)) << "no model to wait for";
+    EXPECT_EQ(released.final_, QString());
+    EXPECT_EQ(load->calls, 0);
+
+    Heard heard;
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    request->shouldReportPartialResults = true;
+    const auto task = recognizer->recognitionTask(request, recordInto(heard));
+    QTest::qWait(50);
+    EXPECT_EQ(load->calls, 0) << "a dictation without audio yet loads nothing";
+    load->audioSent = true;
+    const auto padding = testenv::tapBuffers(testenv::silence(0.3, clip->sampleRate), 2);
+    const auto spoken = testenv::tapBuffers(*clip, 2);
+    for (const auto* part : {&spoken, &padding}) {
+        for (const auto& buffer : *part)
+            request->append(buffer);
+    }
+    request->endAudio();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return load->calls > 0; }, 10000));
+    EXPECT_TRUE(load->audioSentAtLoad);
+    QTest::qWait(50);
+    EXPECT_FALSE(heard.final_ || heard.error) << "nothing comes while the model loads";
+    load->release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.final_ || heard.error; }, 60000));
+    EXPECT_FALSE(heard.error) << heard.error.value_or(QString()).toStdString();
+    const QString text = heard.final_.value_or(QString());
+    EXPECT_TRUE(text.startsWith(QLatin1String("hello")) && text.contains(QLatin1String("world"))) << text.toStdString();
+    EXPECT_EQ(load->calls, 1);
+}
+
+// Where a keyboard's Fn can start a dictation at any moment, the recognisers
+// made before and after that is known load their model at once.
+TEST(PocketsphinxRecognizers, ExpectingDictationLoadsEveryRecognizerAtOnce)
+{
+    const QString folder = testenv::makeTempDir(QStringLiteral("model"));
+    QDir().mkpath(folder + QStringLiteral("/en-us"));
+    for (const QString& file : PocketsphinxRecognizer::modelFiles())
+        QFile(folder + QLatin1Char('/') + file).open(QIODevice::WriteOnly);
+    auto loads = std::make_shared<std::atomic<int>>(0);
+    platform::PocketsphinxRecognizers recognizers(std::make_shared<platform::QtScheduler>(), folder, [loads](const QString&) {
+        ++*loads;
+        return std::shared_ptr<PocketsphinxRecognizer::Decoder>();
+    });
+    const auto before = recognizers.recognizer(QStringLiteral("en-US"));
+    ASSERT_TRUE(before);
+    QTest::qWait(50);
+    EXPECT_EQ(*loads, 0) << "nothing loads at rest";
+    recognizers.expectDictation();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *loads == 1; }, 10000));
+    const auto after = recognizers.recognizer(QStringLiteral("en-US"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *loads == 2; }, 10000));
+    const QString failed = QStringLiteral("SpeechRecognizer: The en-US model in ") + folder + QStringLiteral(" could not be loaded");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testenv::logLines().count(failed) == 2; }, 10000));
+
+    // A model that does not load fails each dictation with an error, not silence.
+    Heard heard;
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    const auto task = after->recognitionTask(request, recordInto(heard));
+    for (const auto& buffer : testenv::tapBuffers(testenv::silence(0.2)))
+        request->append(buffer);
+    request->endAudio();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.final_ || heard.error; }, 10000));
+    EXPECT_EQ(heard.error, QStringLiteral("The speech model could not be loaded"));
 }
 
 // A spoken sentence, fed as 22 kHz stereo tap buffers while the recogniser
@@ -288,6 +388,19 @@ TEST(QtAudioInput, StartsAndStopsWithoutWaitingForTheAudioServer)
     EXPECT_TRUE(engine.isRunning() || stopped || second) << "neither running nor failed";
     EXPECT_FALSE(engine.isRunning() && (stopped || second)) << "running and failed at once";
     engine.stop();
+}
+
+// The engine going while the microphone delivers, as at the end of the
+// program during a dictation, ends quietly.
+TEST(QtAudioInputDeathTest, GoingWhileTheMicrophoneRunsEndsCleanly)
+{
+    testenv::expectCleanEndWhileListening([](std::atomic<bool>& heard) {
+        platform::QtAudioInput engine(std::make_shared<platform::QtScheduler>());
+        engine.installTap(1024, [&](const platform::AudioBuffer&) { heard = true; });
+        engine.prepare();
+        (void)engine.start();
+        (void)QTest::qWaitFor([&] { return heard.load(); }, 20000);
+    });
 }
 
 // The paste chord reaches the X server: the keys are down between their
