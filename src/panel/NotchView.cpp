@@ -10,13 +10,9 @@
 #include "media/MediaManager.h"
 #include "panel/SearchDictation.h"
 #include "panel/SearchSubmit.h"
-#include "platform/Accessibility.h"
-#include "platform/ItemProvider.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "platform/Responder.h"
 #include "platform/Workspace.h"
 #include "settings/SettingsManager.h"
 #include "settings/WindowScale.h"
@@ -25,16 +21,12 @@
 
 #include <QDir>
 #include <QGraphicsScene>
-#include <QGuiApplication>
 #include <QStandardPaths>
-#include <QWindow>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 using ui::Animation;
-using Action = settings::NotchHotCornerAction;
 
 namespace {
 platform::Scheduler& scheduler()
@@ -44,7 +36,6 @@ platform::Scheduler& scheduler()
 
 const Animation hoverInSpring = Animation::spring(0.4, 0.7, 0);
 const Animation collapseSpring = Animation::spring(0.2, 0.7, 0);
-const Animation bounceSpring = Animation::spring(0.3, 0.5, 0);
 } // namespace
 
 NotchView::NotchView(QGraphicsItem* parent) : ui::View(parent)
@@ -528,295 +519,6 @@ void NotchView::startGracePeriod()
     gracePeriodActive.set(true);
     // Never cancelled: a second call within the second is cut short by the first one's reset.
     later(1.0, [this] { gracePeriodActive.set(false); });
-}
-
-// ---- first appearance, monitors and push-to-talk
-
-void NotchView::appear()
-{
-    if (appeared_)
-        return;
-    appeared_ = true;
-    installServices();
-    auto& input = platform::get<platform::InputMonitors>();
-    input.addLocalKeyDownMonitor([this](const platform::KeyEvent& e) { return handleZoomKey(e); });
-    mediaManager().startPolling();
-    cameraManager().checkPermission();
-    later(2.0, [] {
-        platform::log(QStringLiteral("NotchView: Skipping Explicit Speech Auth (Crasher)..."));
-        if (!platform::get<platform::Accessibility>().isProcessTrusted())
-            platform::log(QStringLiteral("NotchView: WARNING - Accessibility Permissions NOT Granted. Fn Key may not work."));
-    });
-    cameraManager().onPhotoCaptured = [alive = std::weak_ptr<bool>(alive_), this](const QUrl& url) {
-        if (const auto token = alive.lock(); token && *token)
-            photoCaptured(url);
-    };
-    hardwareMonitor().startMonitoring();
-    const settings::City city = settingsManager().selectedCity();
-    clockManager().updateLocation(city.lat, city.long_);
-    input.addLocalScrollWheelMonitor([this](const platform::ScrollEvent& e) { return handleScroll(e); });
-    input.addLocalKeyDownMonitor([this](const platform::KeyEvent& e) { return handleEditKey(e); });
-    if (QWindow* window = QGuiApplication::topLevelWindows().value(0)) {
-        if (!window->flags().testFlag(Qt::WindowStaysOnTopHint))
-            window->setFlag(Qt::WindowStaysOnTopHint, true);
-        window->raise();
-    }
-    input.addGlobalFlagsChangedMonitor([this](const platform::ModifierFlags& f) { handleFlagsChanged(f); });
-}
-
-void NotchView::setWindowScale(double value)
-{
-    settingsManager().setWindowScale(value);
-}
-
-bool NotchView::handleZoomKey(const platform::KeyEvent& event)
-{
-    if (!isHovering() && !isFocused())
-        return true;
-    if (!event.modifiers.command)
-        return true;
-    // From the scale on screen: a bad stored factor must not swallow the first presses.
-    const double scale = settings::WindowScale::drawn(settingsManager().windowScale());
-    if (event.characters == QLatin1String("=") || event.characters == QLatin1String("+")) {
-        setWindowScale(std::min(scale + 0.1, settings::WindowScale::largest));
-        return false;
-    }
-    if (event.characters == QLatin1String("-")) {
-        setWindowScale(std::max(scale - 0.1, settings::WindowScale::smallest));
-        return false;
-    }
-    if (event.characters == QLatin1String("0")) {
-        setWindowScale(1.0);
-        return false;
-    }
-    return true;
-}
-
-bool NotchView::handleScroll(const platform::ScrollEvent& event)
-{
-    // A broken device's NaN or endless delta moves nothing; the event is judged as still.
-    const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    const double dx = finite(event.deltaX);
-    const double dy = finite(event.deltaY);
-    HardwareMonitor& hud = hardwareMonitor();
-    if (hud.showHUD()) {
-        const double delta = dy * 0.002;
-        if (hud.hudType() == HardwareMonitor::HUDType::volume)
-            hud.setVolume(std::min(1.0, std::max(0.0, hud.currentVolume() + delta)));
-        else
-            hud.setBrightness(std::min(1.0, std::max(0.0, hud.currentBrightness() + delta)));
-        return false;
-    }
-    if (std::abs(dx) > 0.8 && std::abs(dy) < std::abs(dx)) {
-        if (!showSettings() && !showMirror() && !showFullPlayer() && !showClock())
-            return true;
-        nextTurn([this] { clearFlags({&showSettings, &showMirror, &showFullPlayer, &showClock}, Animation::standard()); });
-        return false;
-    }
-    return true;
-}
-
-bool NotchView::handleEditKey(const platform::KeyEvent& event)
-{
-    namespace key = platform::keycode;
-    const Animation anim = Animation::standard();
-    if (event.keyCode == key::leftArrow) {
-        if (!showSettings() && !showMirror() && !showFullPlayer() && !showClock())
-            return true;
-        clearFlags({&showSettings, &showMirror, &showFullPlayer, &showClock}, anim);
-        return false;
-    }
-    if (event.keyCode == key::escape) {
-        clearFlags({&showSettings, &showMirror, &showFullPlayer, &manualExpanded}, anim);
-        textInput.set(QString(), anim);
-        forceCollapsed.set(false, anim);
-        isFocused.set(false, anim);
-        return false;
-    }
-    auto& responder = platform::get<platform::Responder>();
-    if (event.modifiers.command) {
-        const char* action = event.keyCode == key::a ? "selectAll:"
-            : event.keyCode == key::x                ? "cut:"
-            : event.keyCode == key::c                ? "copy:"
-            : event.keyCode == key::v                ? "paste:"
-                                                     : nullptr;
-        if (!action)
-            return true;
-        responder.sendAction(QString::fromLatin1(action));
-        return false;
-    }
-    if (event.keyCode == key::v && event.modifiers.control) {
-        responder.sendAction(QStringLiteral("paste:"));
-        return false;
-    }
-    return true;
-}
-
-void NotchView::handleFlagsChanged(const platform::ModifierFlags& flags)
-{
-    const bool pressed = flags.function;
-    if (pressed == isFnKeyPressed())
-        return;
-    nextTurn([this, pressed] {
-        isFnKeyPressed.set(pressed);
-        if (pressed)
-            speechManager().startRecording();
-        else
-            speechManager().stopRecording();
-    });
-}
-
-// ---- drops, copies and photos
-
-bool NotchView::performDrop(const QList<std::shared_ptr<platform::ItemProvider>>& providers)
-{
-    loadUrls(providers, [alive = std::weak_ptr<bool>(alive_), this](const QList<QUrl>& urls) {
-        if (const auto token = alive.lock(); !token || !*token)
-            return;
-        boxManager().addFiles(urls);
-        const Animation a = Animation::standard();
-        showBox.set(true, a);
-        manualExpanded.set(true, a);
-        // A turn later, once the box store has published the files.
-        nextTurn([this] { Q_EMIT dropFiled(); });
-    });
-    return true;
-}
-
-void NotchView::loadUrls(const QList<std::shared_ptr<platform::ItemProvider>>& providers,
-    std::function<void(const QList<QUrl>&)> completion)
-{
-    platform::ItemProvider::loadFileUrls(providers, std::move(completion));
-}
-
-void NotchView::copyReaction()
-{
-    copyGraceTime.set(scheduler().now());
-    rippleScale.set(1.0);
-    rippleOpacity.set(0.9);
-    // The ring must be drawn at these values before it fades: a fade set in
-    // the same turn would be seen as one change from rest to rest.
-    nextTurn([this] {
-        const Animation fade = Animation::easeOut(0.6);
-        rippleScale.set(1.25, fade);
-        rippleOpacity.set(0.0, fade);
-    });
-    notchScale.set(1.05, bounceSpring);
-    later(0.1, [this] { notchScale.set(1.0, bounceSpring); });
-
-    const bool open = manualExpanded() || isHovering() || showBox() || showSettings() || showMirror() || showFullPlayer()
-        || showClock();
-    if (!open)
-        return;
-    const auto& pasteboard = platform::get<platform::Pasteboard>();
-    const std::optional<QString> text = pasteboard.string();
-    if (!text)
-        return;
-    // A password manager's copy is a secret: it never becomes a file in the box.
-    if (pasteboard.isConcealed())
-        return;
-    openBoxTab(Animation::standard());
-    boxManager().addText(*text);
-}
-
-void NotchView::photoCaptured(const QUrl& url)
-{
-    boxManager().addFiles({url});
-    boxButtonScale.set(1.3, bounceSpring);
-    later(0.15, [this] { boxButtonScale.set(1.0, bounceSpring); });
-}
-
-// ---- ears and demo
-
-void NotchView::performNotchAction(settings::NotchHotCornerAction action)
-{
-    panel::ViewState<bool>* tab = nullptr;
-    switch (action) {
-    case Action::calendar:
-        tab = &showCalendar;
-        break;
-    case Action::clock:
-        tab = &showClock;
-        break;
-    case Action::control:
-        tab = &showControlCenter;
-        break;
-    case Action::box:
-        tab = &showBox;
-        break;
-    case Action::mirror:
-        tab = &showMirror;
-        break;
-    case Action::smartMirror: {
-        const MediaManager& media = mediaManager();
-        const bool musicActive = media.isPlaying()
-            || (media.trackName() != QLatin1String("Not Playing") && !media.trackName().isEmpty());
-        tab = musicActive ? &showFullPlayer : &showMirror;
-        break;
-    }
-    case Action::settings:
-        tab = &showSettings;
-        break;
-    case Action::none:
-        return;
-    }
-    const Animation a = Animation::standard();
-    for (auto* flag : {&showSettings, &showMirror, &showBox, &showFullPlayer, &showClock, &showCalendar, &showControlCenter}) {
-        if (flag != tab)
-            flag->set(false, a);
-    }
-    tab->set(true, a);
-    manualExpanded.set(true, a);
-}
-
-void NotchView::demoStepChanged(qint64 step)
-{
-    SettingsManager& settings = settingsManager();
-    const auto advance = [this](double seconds, qint64 next) {
-        later(seconds, [this, next] { settingsManager().setDemoStep(next); });
-    };
-    const Animation standard = Animation::standard();
-    switch (step) {
-    case 1:
-        clearFlags({&manualExpanded, &isHovering, &showSettings, &showMirror, &showFullPlayer, &showBox, &showCalendar,
-                       &showControlCenter},
-            standard);
-        textInput.set(QString(), standard);
-        advance(1.0, 2);
-        break;
-    case 2: {
-        const Animation spring = Animation::spring(0.5, 0.7, 0);
-        isHovering.set(true, spring);
-        manualExpanded.set(true, spring);
-        advance(1.0, 3);
-        break;
-    }
-    case 3:
-        textInput.set(QStringLiteral("Hello "));
-        advance(0.2, 4);
-        break;
-    case 4:
-        textInput.set(QStringLiteral("Hello ZORIM"));
-        advance(1.5, 5);
-        break;
-    case 5:
-        clearFlags({&manualExpanded, &isHovering}, standard);
-        textInput.set(QString(), standard);
-        showCalendar.set(true, standard);
-        advance(3.0, 6);
-        break;
-    case 6:
-        showCalendar.set(false, standard);
-        showMirror.set(true, standard);
-        advance(3.0, 7);
-        break;
-    case 7:
-        showMirror.set(false, standard);
-        settings.setDemoStep(0);
-        break;
-    default:
-        break;
-    }
 }
 
 // ---- search and buttons
