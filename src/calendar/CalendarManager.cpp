@@ -45,14 +45,15 @@ CalendarManager::CalendarManager()
             if (self)
                 self->storeChanged(type);
         });
-    });
+    }, this);
     checkAuthorization();
     checkRemindersAuthorization();
 }
 
 CalendarManager::~CalendarManager()
 {
-    eventStore_->setChangeHandler({});
+    // A newer manager over the same store keeps its own.
+    eventStore_->dropChangeHandler(this);
 }
 
 const QDateTime& CalendarManager::distantFuture()

@@ -27,10 +27,20 @@ void EventStore::fetchEvents(const EventPredicate& predicate, EventsCompletion c
     });
 }
 
-void EventStore::setChangeHandler(ChangeHandler handler)
+void EventStore::setChangeHandler(ChangeHandler handler, const void* owner)
 {
     std::lock_guard lock(changeMutex_);
     changeHandler_ = std::move(handler);
+    changeOwner_ = owner;
+}
+
+void EventStore::dropChangeHandler(const void* owner)
+{
+    std::lock_guard lock(changeMutex_);
+    if (changeOwner_ == owner) {
+        changeHandler_ = {};
+        changeOwner_ = nullptr;
+    }
 }
 
 void EventStore::notifyChange(EntityType type) const

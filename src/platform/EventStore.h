@@ -132,9 +132,11 @@ public:
     // reminders out.
     virtual void fetchReminders(const ReminderPredicate& predicate, RemindersCompletion completion) = 0;
 
-    // One handler at a time; an empty one stops the calls. When this returns,
-    // no call of the previous handler is running.
-    void setChangeHandler(ChangeHandler handler);
+    // One handler at a time, set by its owner; an empty one stops the calls.
+    // When this returns, no call of the previous handler is running.
+    void setChangeHandler(ChangeHandler handler, const void* owner = nullptr);
+    // Stops the calls if the owner's handler is still the one set.
+    void dropChangeHandler(const void* owner);
 
 protected:
     void notifyChange(EntityType type) const;
@@ -142,6 +144,7 @@ protected:
 private:
     mutable std::mutex changeMutex_;
     ChangeHandler changeHandler_;
+    const void* changeOwner_ = nullptr;
 };
 
 } // namespace platform

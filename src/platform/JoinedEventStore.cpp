@@ -53,13 +53,13 @@ JoinedEventStore::JoinedEventStore(std::shared_ptr<EventStore> folder, std::shar
     : folder_(std::move(folder)), service_(std::move(service))
 {
     for (const auto& store : {folder_, service_})
-        store->setChangeHandler([this](EntityType type) { notifyChange(type); });
+        store->setChangeHandler([this](EntityType type) { notifyChange(type); }, this);
 }
 
 JoinedEventStore::~JoinedEventStore()
 {
     for (const auto& store : {folder_, service_})
-        store->setChangeHandler({});
+        store->dropChangeHandler(this);
 }
 
 AuthorizationStatus JoinedEventStore::authorizationStatus(EntityType type) const

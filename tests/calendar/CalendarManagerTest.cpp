@@ -246,9 +246,18 @@ TEST_F(CalendarManagerTest, ChangesElsewhereFetchAgainOncePerBurst)
     EXPECT_FALSE(manager->isAuthorized()) << "access lost elsewhere";
     EXPECT_EQ(store.eventQueries.size(), 2);
 
+    // A manager made before the first one goes keeps hearing of changes.
+    auto next = std::make_unique<CalendarManager>();
     manager.reset();
+    scheduler.runPending();
+    store.eventStatus = AuthorizationStatus::fullAccess;
     store.changeElsewhere(EntityType::event);
-    EXPECT_EQ(scheduler.pendingCount(), 0) << "a store outliving the tab's store tells nobody";
+    scheduler.runPending();
+    EXPECT_TRUE(next->isAuthorized());
+
+    next.reset();
+    store.changeElsewhere(EntityType::event);
+    EXPECT_EQ(scheduler.pendingCount(), 0) << "a store outliving the tab's manager tells nobody";
 }
 
 TEST_F(CalendarManagerTest, ChangeMonthMovesOnlyTheShownMonth)
