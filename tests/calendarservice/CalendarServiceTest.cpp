@@ -346,6 +346,23 @@ TEST_F(CalendarServiceTest, ServiceItemsMeetTheLimitsOfCalendarFiles)
     EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Nowhere/Daily")).size(), 1) << testenv::logLines().join('\n').toStdString();
 }
 
+// The service's processes end (an update, a crash) and start again on the
+// next request: the tab opens its calendars again and goes on following them.
+TEST_F(CalendarServiceTest, TheTabFollowsTheServiceThroughARestart)
+{
+    const QString work = calendar(QStringLiteral("Work"), QStringLiteral("#e01b24"));
+    ASSERT_EQ(service->add(work, event("planning", "Planning", "DTSTART:" + day(today) + "T100000Z\r\nDURATION:PT1H\r\n")),
+        QString());
+    open();
+    ASSERT_TRUE(waitFor([&] { return shownEvents() == QStringList({"Planning"}); }));
+    service->stopService();
+    ASSERT_EQ(service->add(work, event("late", "Late call", "DTSTART:" + day(today) + "T150000Z\r\nDURATION:PT1H\r\n")),
+        QString());
+    EXPECT_TRUE(waitFor([&] { return shownEvents() == QStringList({"Planning", "Late call"}); }))
+        << shownEvents().join(", ").toStdString();
+    EXPECT_FALSE(testenv::logLines().filter(QStringLiteral("closed \"Work\"; opening it again")).isEmpty());
+}
+
 // ---- without the service
 
 // Runs the tab over a calendars folder with one event on a session bus

@@ -79,6 +79,8 @@ TestCalendarService::TestCalendarService(bool withService) : withService_(withSe
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     daemon_.setProcessEnvironment(environment);
+    // What the bus and the service's processes say goes to a file of the test's own.
+    daemon_.setStandardErrorFile(folder_.path() + QStringLiteral("/service.log"));
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
     daemon_.setArguments({QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
@@ -171,12 +173,15 @@ void TestCalendarService::removeCalendars()
     for (void* client : std::as_const(clients_))
         g_object_unref(client);
     clients_.clear();
+    // Disabled rather than removed: the registry frees a removed source that
+    // the factory may still report on, and can then crash.
     for (auto it = types_.cbegin(); it != types_.cend(); ++it) {
         ESource* source = registry() ? e_source_registry_ref_source(registry_, it.key().toUtf8().constData()) : nullptr;
         if (!source)
             continue;
+        e_source_set_enabled(source, FALSE);
         GError* error = nullptr;
-        if (!e_source_remove_sync(source, nullptr, &error))
+        if (!e_source_write_sync(source, nullptr, &error))
             error_ = messageOf(error);
         g_object_unref(source);
     }

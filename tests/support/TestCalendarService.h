@@ -31,8 +31,8 @@ public:
     QString addCalendar(const QString& name, const QString& color,
         platform::EntityType type = platform::EntityType::event, const QString& backend = QStringLiteral("local"));
     void setCalendar(const QString& calendar, const QString& name, const QString& color);
-    // Removes every calendar made here, so the next test of the process starts
-    // from the service's own calendars.
+    // Puts every calendar made here out of use, so the next test of the
+    // process starts from the service's own calendars.
     void removeCalendars();
 
     // A VEVENT or VTODO given as its text; each answers nothing, or the error.
