@@ -30,6 +30,15 @@ TestCalendarService& service()
     return *running;
 }
 
+// Skips the benchmark when the service cannot run here.
+bool serviceRuns(benchmark::State& state)
+{
+    if (service().isRunning())
+        return true;
+    state.SkipWithError(qPrintable(QStringLiteral("no calendar service: ") + service().error()));
+    return false;
+}
+
 qint64 steadyMs()
 {
     return g_get_monotonic_time() / 1000;
@@ -93,6 +102,8 @@ platform::EventPredicate dayOf(platform::EventStore& store, const QDate& day)
 // have been read: connecting, the views' first filling, reading each item.
 void BM_ServiceConnectAndRead(benchmark::State& state)
 {
+    if (!serviceRuns(state))
+        return;
     benchCalendars();
     auto scheduler = std::make_shared<platform::QtScheduler>();
     platform::install<platform::Scheduler>(scheduler);
@@ -105,6 +116,8 @@ BENCHMARK(BM_ServiceConnectAndRead)->Unit(benchmark::kMillisecond)->Iterations(3
 // A day's events of the service's 5,000, once connected. Target: 50 ms.
 void BM_ServiceDayQuery(benchmark::State& state)
 {
+    if (!serviceRuns(state))
+        return;
     benchCalendars();
     auto scheduler = std::make_shared<platform::QtScheduler>();
     platform::install<platform::Scheduler>(scheduler);
@@ -126,6 +139,8 @@ BENCHMARK(BM_ServiceDayQuery)->Unit(benchmark::kMillisecond);
 // is the tab's.
 void BM_ServiceChangeToRefreshedList(benchmark::State& state)
 {
+    if (!serviceRuns(state))
+        return;
     const QString calendar = benchCalendars().value(QStringLiteral("calendar-0"));
     auto scheduler = std::make_shared<platform::QtScheduler>();
     platform::install<platform::Scheduler>(scheduler);
@@ -178,6 +193,8 @@ BENCHMARK(BM_ServiceChangeToRefreshedList)->Unit(benchmark::kMillisecond)->Itera
 // main thread's loop did not turn. Target: 8 ms.
 void BM_MainThreadStallWhileTheServiceStartsAndAnswers(benchmark::State& state)
 {
+    if (!serviceRuns(state))
+        return;
     benchCalendars();
     auto scheduler = std::make_shared<platform::QtScheduler>();
     platform::install<platform::Scheduler>(scheduler);
@@ -214,6 +231,8 @@ BENCHMARK(BM_MainThreadStallWhileTheServiceStartsAndAnswers)->Unit(benchmark::kM
 // thread's loop is watched; and a day's query over it once read.
 void BM_FiftyThousandEventCalendar(benchmark::State& state)
 {
+    if (!serviceRuns(state))
+        return;
     static const QString calendar = [] {
         const QString uid = service().addCalendar(QStringLiteral("Big"), QStringLiteral("#c061cb"));
         QList<QByteArray> items;
