@@ -70,7 +70,7 @@ void BM_RemindersFetch(benchmark::State& state)
     auto fetch = [&] {
         std::promise<qsizetype> done;
         store->fetchReminders(platform::EventStore::predicateForReminders(std::nullopt),
-            [&](std::optional<QList<platform::ReminderRef>> found) { done.set_value(found ? found->size() : -1); });
+            [&](std::optional<QList<platform::ReminderRef>> found, bool) { done.set_value(found ? found->size() : -1); });
         return done.get_future().get();
     };
     fetch();

@@ -27,19 +27,14 @@ QByteArray stamp(const QDateTime& local)
 
 } // namespace
 
-QString writeCalendarFolder()
+void forEachCalendarItem(const std::function<void(const QString& calendar, const QByteArray& uid, const QByteArray& item)>& take)
 {
-    static QString root;
-    if (!root.isEmpty())
-        return root;
-    root = testenv::makeTempDir(QStringLiteral("bench-calendars"));
     std::mt19937 random(7);
     const char* rules[] = {"FREQ=WEEKLY;BYDAY=MO,WE", "FREQ=DAILY", "FREQ=MONTHLY;BYDAY=2TU",
         "FREQ=YEARLY", "FREQ=WEEKLY;INTERVAL=2;BYDAY=FR", "FREQ=DAILY;COUNT=200", "FREQ=MONTHLY;BYMONTHDAY=15"};
     const char* zones[] = {"Europe/Berlin", "America/New_York", "Asia/Tokyo"};
     for (int i = 0; i < kEvents; ++i) {
-        const QString folder = root + QStringLiteral("/calendar-%1").arg(i % 5);
-        QDir().mkpath(folder);
+        const QString calendar = QStringLiteral("calendar-%1").arg(i % 5);
         const QDateTime start(QDate(2023, 1, 1).addDays(static_cast<int>(random() % 730)),
             QTime(static_cast<int>(random() % 24), static_cast<int>(random() % 4) * 15));
         const QByteArray uid = "event-" + QByteArray::number(i);
@@ -66,11 +61,10 @@ QString writeCalendarFolder()
                 body += "EXDATE:" + stamp(start.addDays(7)) + "Z\r\n";
         }
         body += "END:VEVENT\r\n";
-        writeFile(folder + "/" + uid + ".ics", body);
+        take(calendar, uid, body);
     }
     for (int i = 0; i < kToDos; ++i) {
-        const QString folder = root + QStringLiteral("/tasks-%1").arg(i % 2);
-        QDir().mkpath(folder);
+        const QString list = QStringLiteral("tasks-%1").arg(i % 2);
         const QByteArray uid = "todo-" + QByteArray::number(i);
         QByteArray body = "BEGIN:VTODO\r\nUID:" + uid + "\r\nSUMMARY:Task " + QByteArray::number(i)
             + "\r\nPRIORITY:" + QByteArray::number(i % 10) + "\r\n";
@@ -82,7 +76,19 @@ QString writeCalendarFolder()
         if (i % 4 == 0)
             body += "STATUS:COMPLETED\r\n";
         body += "END:VTODO\r\n";
-        writeFile(folder + "/" + uid + ".ics", body);
+        take(list, uid, body);
     }
+}
+
+QString writeCalendarFolder()
+{
+    static QString root;
+    if (!root.isEmpty())
+        return root;
+    root = testenv::makeTempDir(QStringLiteral("bench-calendars"));
+    forEachCalendarItem([](const QString& calendar, const QByteArray& uid, const QByteArray& item) {
+        QDir().mkpath(root + QLatin1Char('/') + calendar);
+        writeFile(root + QLatin1Char('/') + calendar + QLatin1Char('/') + QString::fromLatin1(uid) + QStringLiteral(".ics"), item);
+    });
     return root;
 }

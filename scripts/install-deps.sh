@@ -8,7 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
-  libical-dev libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  libical-dev libecal2.0-dev libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libx11-dev libxtst-dev libxcb1-dev libxcb-shape0-dev libxcb-xfixes0-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: icons, sounds, camera and microphone through GStreamer
@@ -16,6 +16,8 @@ packages=(
   # run and tests: the desktop's settings that the control center follows
   gsettings-desktop-schemas libglib2.0-bin
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
+  # run and tests: the session's calendar service (its registry and calendar factory)
+  evolution-data-server
   # tests and screenshots: a private session bus, a virtual display and its tools,
   # a window manager and another application for the keyboard scene
   dbus xvfb xcompmgr xdotool xclip imagemagick openbox x11-apps x11-utils

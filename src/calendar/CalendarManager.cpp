@@ -38,11 +38,23 @@ CalendarManager::CalendarManager()
     currentMonth_ = scheduler.now();
     selectedDate_ = scheduler.now();
     eventStore_ = platform::shared<platform::EventStore>();
+    // Changes made in other applications arrive on the store's threads.
+    eventStore_->setChangeHandler([self = QPointer(this), scheduler = platform::shared<platform::Scheduler>()](
+                                      EntityType type) {
+        scheduler->async([self, type] {
+            if (self)
+                self->storeChanged(type);
+        });
+    }, this);
     checkAuthorization();
     checkRemindersAuthorization();
 }
 
-CalendarManager::~CalendarManager() = default;
+CalendarManager::~CalendarManager()
+{
+    // A newer manager over the same store keeps its own.
+    eventStore_->dropChangeHandler(this);
+}
 
 const QDateTime& CalendarManager::distantFuture()
 {
@@ -135,6 +147,20 @@ void CalendarManager::request(EntityType type)
     });
 }
 
+void CalendarManager::storeChanged(EntityType type)
+{
+    bool& queued = type == EntityType::event ? eventsCheckQueued_ : remindersCheckQueued_;
+    if (queued)
+        return;
+    queued = true;
+    platform::get<platform::Scheduler>().async([self = QPointer(this), type] {
+        if (!self)
+            return;
+        (type == EntityType::event ? self->eventsCheckQueued_ : self->remindersCheckQueued_) = false;
+        self->check(type);
+    });
+}
+
 void CalendarManager::applyAccess(EntityType type, bool granted)
 {
     if (type == EntityType::event) {
@@ -164,16 +190,20 @@ void CalendarManager::fetchEvents()
     const auto predicate = platform::EventStore::predicateForEvents(start.toUTC(), end.toUTC(), calendars);
     const quint64 query = ++lastEventQuery_;
     auto scheduler = platform::shared<platform::Scheduler>();
-    scheduler->background([store = eventStore_, scheduler, predicate, self = QPointer(this), query, day] {
-        QList<platform::EventRef> found = store->eventsMatching(predicate);
+    eventStore_->fetchEvents(predicate, [scheduler, self = QPointer(this), query, day](QList<platform::EventRef> found,
+                                            bool last) {
         std::stable_sort(found.begin(), found.end(),
             [](const platform::EventRef& a, const platform::EventRef& b) { return a->startDate < b->startDate; });
-        scheduler->async([self, query, day, found] {
+        scheduler->async([self, query, day, found, last] {
             // A slower query for a day that is no longer selected, or one overtaken
             // by a later query, must not replace the selected day's events.
             if (!self || localDay(self->selectedDate_) != day || query < self->lastPublishedEventQuery_)
                 return;
+            if (!last && self->eventsWhole_ && self->eventsDay_ == day)
+                return;
             self->lastPublishedEventQuery_ = query;
+            self->eventsDay_ = day;
+            self->eventsWhole_ = last;
             self->setEvents(found);
         });
     });
@@ -229,12 +259,17 @@ void CalendarManager::fetchReminders()
 {
     if (!isRemindersAuthorized_)
         return;
+    const quint64 query = ++lastReminderQuery_;
     auto scheduler = platform::shared<platform::Scheduler>();
     eventStore_->fetchReminders(platform::EventStore::predicateForReminders(std::nullopt),
-        [self = QPointer(this), scheduler](std::optional<QList<platform::ReminderRef>> found) {
-            scheduler->async([self, found = std::move(found)] {
-                if (!self)
+        [self = QPointer(this), scheduler, query](std::optional<QList<platform::ReminderRef>> found, bool last) {
+            scheduler->async([self, query, last, found = std::move(found)] {
+                if (!self || query < self->lastPublishedReminderQuery_)
                     return;
+                if (!last && self->remindersWhole_)
+                    return;
+                self->lastPublishedReminderQuery_ = query;
+                self->remindersWhole_ = last;
                 if (!found) {
                     self->setReminders({});
                     return;

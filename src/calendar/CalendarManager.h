@@ -62,6 +62,9 @@ private:
     void check(platform::EntityType type);
     void request(platform::EntityType type);
     void applyAccess(platform::EntityType type, bool granted);
+    // The store's data changed elsewhere: its access is checked again, which
+    // fetches anew when granted; a burst of changes makes one check.
+    void storeChanged(platform::EntityType type);
 
     QList<platform::EventRef> events_;
     bool isAuthorized_ = false;
@@ -71,8 +74,19 @@ private:
     QList<platform::ReminderRef> reminders_;
     bool isRemindersAuthorized_ = false;
 
-    // Every event query is numbered; a result is published only while its day
-    // is still the selected one and no later query has published before it.
+    // Every query is numbered; an answer is published only while its day is
+    // still the selected one and no later query has published before it. A
+    // query answers in parts (the calendars folder at once, the calendar
+    // service when it arrives); while the list shows a whole answer, a new
+    // query for the same data publishes only its whole answer, so a refresh
+    // never shows less for a moment.
     quint64 lastEventQuery_ = 0;
     quint64 lastPublishedEventQuery_ = 0;
+    QDate eventsDay_;
+    bool eventsWhole_ = false;
+    quint64 lastReminderQuery_ = 0;
+    quint64 lastPublishedReminderQuery_ = 0;
+    bool remindersWhole_ = false;
+    bool eventsCheckQueued_ = false;
+    bool remindersCheckQueued_ = false;
 };

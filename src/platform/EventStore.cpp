@@ -1,5 +1,8 @@
 #include "platform/EventStore.h"
 
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+
 namespace platform {
 
 std::optional<QDateTime> DateComponents::date() const
@@ -14,6 +17,37 @@ std::optional<QDateTime> DateComponents::date() const
     if (!instant.isValid())
         return std::nullopt;
     return instant.toUTC();
+}
+
+void EventStore::fetchEvents(const EventPredicate& predicate, EventsCompletion completion)
+{
+    // A store owned by a shared pointer stays alive until its query has run.
+    get<Scheduler>().background([this, keep = weak_from_this().lock(), predicate, completion] {
+        completion(eventsMatching(predicate), true);
+    });
+}
+
+void EventStore::setChangeHandler(ChangeHandler handler, const void* owner)
+{
+    std::lock_guard lock(changeMutex_);
+    changeHandler_ = std::move(handler);
+    changeOwner_ = owner;
+}
+
+void EventStore::dropChangeHandler(const void* owner)
+{
+    std::lock_guard lock(changeMutex_);
+    if (changeOwner_ == owner) {
+        changeHandler_ = {};
+        changeOwner_ = nullptr;
+    }
+}
+
+void EventStore::notifyChange(EntityType type) const
+{
+    std::lock_guard lock(changeMutex_);
+    if (changeHandler_)
+        changeHandler_(type);
 }
 
 } // namespace platform

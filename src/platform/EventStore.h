@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -87,10 +88,19 @@ struct ReminderPredicate {
 };
 
 // The user's calendar and reminder data, read only.
-class EventStore {
+class EventStore : public std::enable_shared_from_this<EventStore> {
 public:
     using AccessCompletion = std::function<void(bool granted, std::optional<QString> error)>;
-    using RemindersCompletion = std::function<void(std::optional<QList<ReminderRef>> reminders)>;
+    // Runs once or more, each time with everything found so far, as the
+    // sources of the data answer; `last` is set on the final run. Runs never
+    // overlap and come in order, on worker threads (or at once, when there
+    // is nothing to ask).
+    using EventsCompletion = std::function<void(QList<EventRef> events, bool last)>;
+    // The same, with nothing when the data could not be read.
+    using RemindersCompletion = std::function<void(std::optional<QList<ReminderRef>> reminders, bool last)>;
+    // Items of the type, their calendars or the access to them may have
+    // changed elsewhere. Runs on any thread.
+    using ChangeHandler = std::function<void(EntityType type)>;
 
     virtual ~EventStore() = default;
 
@@ -98,6 +108,7 @@ public:
     virtual AuthorizationStatus authorizationStatus(EntityType type) const = 0;
     // Decides, asking if it must; the completion runs once, on a worker thread.
     virtual void requestAccess(EntityType type, AccessCompletion completion) = 0;
+    // Answered at once.
     virtual QList<CalendarRef> calendars(EntityType type) = 0;
 
     static EventPredicate predicateForEvents(const QDateTime& startDate, const QDateTime& endDate,
@@ -109,14 +120,31 @@ public:
     // from several threads at once. Occurrences of repeating events come as
     // events of their own.
     virtual QList<EventRef> eventsMatching(const EventPredicate& predicate) = 0;
+    // The same, answered in parts; by default eventsMatching on the
+    // scheduler's worker queue, in one part.
+    virtual void fetchEvents(const EventPredicate& predicate, EventsCompletion completion);
 
     static ReminderPredicate predicateForReminders(std::optional<QList<CalendarRef>> calendars)
     {
         return {std::move(calendars)};
     }
-    // The completion runs once, on a worker thread, with the reminders or with
-    // nothing when the data could not be read.
+    // Answers in parts, as fetchEvents does. A store may leave completed
+    // reminders out.
     virtual void fetchReminders(const ReminderPredicate& predicate, RemindersCompletion completion) = 0;
+
+    // One handler at a time, set by its owner; an empty one stops the calls.
+    // When this returns, no call of the previous handler is running.
+    void setChangeHandler(ChangeHandler handler, const void* owner = nullptr);
+    // Stops the calls if the owner's handler is still the one set.
+    void dropChangeHandler(const void* owner);
+
+protected:
+    void notifyChange(EntityType type) const;
+
+private:
+    mutable std::mutex changeMutex_;
+    ChangeHandler changeHandler_;
+    const void* changeOwner_ = nullptr;
 };
 
 } // namespace platform

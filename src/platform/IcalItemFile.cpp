@@ -165,10 +165,23 @@ bool isPlainZoneName(const QString& id)
     return id.size() <= 64 && pattern.match(id).hasMatch();
 }
 
+// libical names the zones it carries after the database's, behind a prefix;
+// calendar services and the tools built on libical write those names.
+QString withoutLibraryPrefix(const QString& id)
+{
+    for (const QLatin1String prefix : {QLatin1String("/freeassociation.sourceforge.net/Tzfile/"),
+             QLatin1String("/freeassociation.sourceforge.net/")}) {
+        if (id.startsWith(prefix))
+            return id.mid(prefix.size());
+    }
+    return id;
+}
+
 // The system's zone of that name, when its database has one. Qt alone would
 // take any word of three letters for a rule of its own, at UTC.
-std::optional<QTimeZone> systemZone(const QString& id)
+std::optional<QTimeZone> systemZone(const QString& name)
 {
+    const QString id = withoutLibraryPrefix(name);
     if (!isPlainZoneName(id))
         return std::nullopt;
     static std::mutex mutex;
@@ -906,6 +919,11 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
         file->reminders_.squeeze();
     result.file = std::move(file);
     return result;
+}
+
+bool IcalItemFile::knowsZone(const QString& tzid)
+{
+    return systemZone(tzid) || !QTimeZone::windowsIdToDefaultIanaId(tzid.toUtf8()).isEmpty();
 }
 
 bool IcalItemFile::hasEvents() const

@@ -45,6 +45,9 @@ public:
     IcalItemFile& operator=(const IcalItemFile&) = delete;
 
     bool hasEvents() const;
+    // Whether a value in this zone reads without the zone's VTIMEZONE: the
+    // system knows it by this name, libical's or a Windows one.
+    static bool knowsZone(const QString& tzid);
 
     // Append the events that overlap [start, end), tied to the calendar, as
     // far as the budget reaches: those that do not repeat, and the occurrences

@@ -4,6 +4,7 @@
 #include "platform/CachedAudioDevices.h"
 #include "platform/DesktopSharing.h"
 #include "platform/DesktopWorkspace.h"
+#include "platform/EdsEventStore.h"
 #include "platform/EvdevFnKey.h"
 #include "platform/KeyboardAccessibility.h"
 #include "platform/FocusResponder.h"
@@ -11,6 +12,7 @@
 #include "platform/FreedesktopSounds.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/InputMonitors.h"
+#include "platform/JoinedEventStore.h"
 #include "platform/JsonDefaults.h"
 #include "platform/Log.h"
 #include "platform/MprisNames.h"
@@ -73,7 +75,9 @@ void installLinuxPlatform()
     install<NotificationCenter>(std::make_shared<NotificationCenter>());
     install<LoginItems>(std::make_shared<XdgAutostart>());
     install<Pasteboard>(pasteboard());
-    install<EventStore>(std::make_shared<VdirEventStore>());
+    // The calendars folder and the session's calendar service, side by side.
+    install<EventStore>(
+        std::make_shared<JoinedEventStore>(std::make_shared<VdirEventStore>(), std::make_shared<EdsEventStore>(scheduler)));
     install<Sounds>(std::make_shared<FreedesktopSounds>());
     install<CommandHost>(std::make_shared<GSettingsCommandHost>(GSettingsCommandHost::standardPath(), *scheduler));
     auto players = std::make_shared<const MprisNames>(QDBusConnection::sessionBus());

@@ -491,9 +491,10 @@ std::optional<QList<ReminderRef>> VdirEventStore::readReminders(const ReminderPr
 
 void VdirEventStore::fetchReminders(const ReminderPredicate& predicate, RemindersCompletion completion)
 {
-    get<Scheduler>().background([self = shared_from_this(), predicate, completion] {
-        completion(self->readReminders(predicate));
-    });
+    get<Scheduler>().background(
+        [self = std::static_pointer_cast<VdirEventStore>(shared_from_this()), predicate, completion] {
+            completion(self->readReminders(predicate), true);
+        });
 }
 
 } // namespace platform

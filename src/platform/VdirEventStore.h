@@ -20,7 +20,7 @@ class IcalItemFile;
 // query holds at most a fixed number of events and spends a fixed number of
 // steps on repeating ones, each file at most its own share.
 // Create it with make_shared: reminder fetches keep it alive until they end.
-class VdirEventStore : public EventStore, public std::enable_shared_from_this<VdirEventStore> {
+class VdirEventStore : public EventStore {
 public:
     // An empty root means $XDG_DATA_HOME/calendars, read at each call.
     explicit VdirEventStore(QString root = {});
@@ -34,6 +34,7 @@ public:
     // Every folder that can be read, by name.
     QList<CalendarRef> calendars(EntityType type) override;
     QList<EventRef> eventsMatching(const EventPredicate& predicate) override;
+    // Answers in one part.
     void fetchReminders(const ReminderPredicate& predicate, RemindersCompletion completion) override;
 
     QString rootPath() const;

@@ -1,3 +1,4 @@
+#include "CalendarTitles.h"
 #include "FakeEventStore.h"
 #include "FakeScheduler.h"
 #include "LocalZone.h"
@@ -24,21 +25,7 @@ QDateTime berlin(int y, int m, int d, int h = 0, int min = 0)
     return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toUTC();
 }
 
-QStringList titles(const QList<platform::EventRef>& events)
-{
-    QStringList out;
-    for (const auto& e : events)
-        out << e->title;
-    return out;
-}
-
-QStringList titles(const QList<platform::ReminderRef>& reminders)
-{
-    QStringList out;
-    for (const auto& r : reminders)
-        out << r->title;
-    return out;
-}
+using testenv::titles;
 
 platform::DateComponents dueOn(int y, int m, int d, std::optional<int> hour = std::nullopt)
 {
@@ -226,6 +213,51 @@ TEST_F(CalendarManagerTest, ALateResultForAnEarlierDayIsNeverPublished)
     scheduler.runPending();
     EXPECT_EQ(store.eventQueries.size(), 3);
     EXPECT_EQ(published, QList<QStringList>({{"tuesday"}}));
+}
+
+// Another application changed the calendar data: access is checked again and
+// the lists fetched anew, once for a burst of changes, only the kind changed.
+TEST_F(CalendarManagerTest, ChangesElsewhereFetchAgainOncePerBurst)
+{
+    store.eventStatus = AuthorizationStatus::fullAccess;
+    store.reminderStatus = AuthorizationStatus::fullAccess;
+    auto manager = std::make_unique<CalendarManager>();
+    scheduler.runPending();
+    ASSERT_EQ(store.eventQueries.size(), 1);
+    ASSERT_EQ(store.reminderFetches, 1);
+
+    store.addEvent("lunch", berlin(2024, 6, 1, 12), berlin(2024, 6, 1, 13));
+    for (int i = 0; i < 3; ++i)
+        store.changeElsewhere(EntityType::event);
+    scheduler.runPending();
+    EXPECT_EQ(store.eventQueries.size(), 2);
+    EXPECT_EQ(store.reminderFetches, 1);
+    EXPECT_EQ(titles(manager->events()), QStringList({"lunch"}));
+
+    store.addReminder("call", std::nullopt);
+    store.changeElsewhere(EntityType::reminder);
+    scheduler.runPending();
+    EXPECT_EQ(store.eventQueries.size(), 2);
+    EXPECT_EQ(titles(manager->reminders()), QStringList({"call"}));
+
+    store.eventStatus = AuthorizationStatus::notDetermined;
+    store.changeElsewhere(EntityType::event);
+    scheduler.runPending();
+    EXPECT_FALSE(manager->isAuthorized()) << "access lost elsewhere";
+    EXPECT_EQ(store.eventQueries.size(), 2);
+
+    // A manager made before the first one goes keeps hearing of changes.
+    auto next = std::make_unique<CalendarManager>();
+    manager.reset();
+    scheduler.runPending();
+    store.eventStatus = AuthorizationStatus::fullAccess;
+    store.changeElsewhere(EntityType::event);
+    scheduler.runPending();
+    EXPECT_TRUE(next->isAuthorized());
+
+    next.reset();
+    store.changeElsewhere(EntityType::event);
+    EXPECT_EQ(scheduler.pendingCount(), 0) << "a store outliving the tab's manager tells nobody";
 }
 
 TEST_F(CalendarManagerTest, ChangeMonthMovesOnlyTheShownMonth)

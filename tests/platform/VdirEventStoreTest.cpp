@@ -104,7 +104,7 @@ protected:
         std::optional<QList<platform::ReminderRef>> result;
         bool called = false;
         store->fetchReminders(platform::EventStore::predicateForReminders(std::nullopt),
-            [&](std::optional<QList<platform::ReminderRef>> found) {
+            [&](std::optional<QList<platform::ReminderRef>> found, bool) {
                 called = true;
                 result = std::move(found);
             });
@@ -147,7 +147,7 @@ TEST_F(VdirEventStoreTest, AccessFollowsTheRootFolder)
     EXPECT_EQ(notAFolder->calendars(EntityType::event).size(), 0);
     std::optional<QList<platform::ReminderRef>> delivered{QList<platform::ReminderRef>()};
     notAFolder->fetchReminders(platform::EventStore::predicateForReminders(std::nullopt),
-        [&](std::optional<QList<platform::ReminderRef>> found) { delivered = found; });
+        [&](std::optional<QList<platform::ReminderRef>> found, bool) { delivered = found; });
     testenv::scheduler().runPending();
     EXPECT_EQ(delivered, std::nullopt) << "a fetch that cannot read delivers nothing";
 

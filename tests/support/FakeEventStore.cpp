@@ -46,7 +46,7 @@ void FakeEventStore::fetchReminders(const platform::ReminderPredicate&, Reminder
     std::optional<QList<platform::ReminderRef>> result;
     if (!deliverNoReminders)
         result = reminders;
-    platform::get<platform::Scheduler>().background([completion, result] { completion(result); });
+    platform::get<platform::Scheduler>().background([completion, result] { completion(result, true); });
 }
 
 platform::EventRef FakeEventStore::addEvent(const QString& title, const QDateTime& start, const QDateTime& end)
@@ -72,4 +72,9 @@ platform::ReminderRef FakeEventStore::addReminder(const QString& title, std::opt
     reminder->calendar = calendars(EntityType::reminder).first();
     reminders.append(reminder);
     return reminder;
+}
+
+void FakeEventStore::changeElsewhere(EntityType type)
+{
+    notifyChange(type);
 }

@@ -23,6 +23,8 @@ public:
     platform::EventRef addEvent(const QString& title, const QDateTime& start, const QDateTime& end);
     platform::ReminderRef addReminder(const QString& title, std::optional<platform::DateComponents> due,
         bool completed = false);
+    // Tells the change handler, as the store does when another application changes its data.
+    void changeElsewhere(EntityType type);
 
     AuthorizationStatus eventStatus = AuthorizationStatus::notDetermined;
     AuthorizationStatus reminderStatus = AuthorizationStatus::notDetermined;
