@@ -3,6 +3,10 @@
 # (the placeholder), the search field with its placeholder, typed searches
 # with and without matches, a hovered result, a marquee title, a launcher
 # drag, and a row with some launchers turned off.
+if ! command -v sox >/dev/null || ! command -v mpv >/dev/null || [ ! -e /usr/lib/mpv-mpris/mpris.so ]; then
+    echo "shots: sox, mpv and mpv-mpris are needed for the home scene"
+    return 0
+fi
 home_bus="$work/home-bus"
 dbus-daemon --session --nofork --address="unix:path=$home_bus" >/dev/null 2>&1 &
 home_bus_pid=$!

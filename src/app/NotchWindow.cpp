@@ -1,18 +1,18 @@
 #include "app/NotchWindow.h"
 
 #include "box/BoxView.h"
-#include "platform/Log.h"
-#include "platform/Platform.h"
-#include "platform/Scheduler.h"
-#include "platform/Screens.h"
-#include "platform/WindowSystem.h"
 #include "panel/NotchBody.h"
 #include "panel/NotchRow.h"
 #include "panel/NotchView.h"
 #include "panel/PanelContent.h"
-#include "ui/VisualEffectView.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
 #include "platform/QtInputEvents.h"
+#include "platform/Scheduler.h"
+#include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 #include "ui/TextField.h"
+#include "ui/VisualEffectView.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,6 +3,7 @@
 #include "box/BoxItem.h"
 #include "platform/Scheduler.h"
 #include "platform/ScrollEvent.h"
+#include "ui/OutlineDip.h"
 #include "ui/View.h"
 #include "ui/ZStack.h"
 
@@ -97,8 +98,7 @@ public:
     // without it, the size rule's height for the box's entries.
     void setListHeight(qreal height);
 
-    // How far the panel's pointed bottom reaches below its sides.
-    static constexpr qreal outlineDip = 30;
+    static constexpr qreal outlineDip = ui::outlineDip;
     // How far above the panel's bottom the clipboard text ends: clear of the
     // slanted edges and of the rounded corners where the text begins.
     static constexpr qreal clipboardTextClearance = outlineDip + 2;

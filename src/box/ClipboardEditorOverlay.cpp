@@ -1,7 +1,6 @@
 #include "box/ClipboardEditorOverlay.h"
 
 #include "box/BoxRowParts.h"
-#include "ui/VisualEffectView.h"
 #include "ui/Button.h"
 #include "ui/Colors.h"
 #include "ui/Shape.h"
@@ -9,6 +8,7 @@
 #include "ui/Symbol.h"
 #include "ui/TapArea.h"
 #include "ui/TextField.h"
+#include "ui/VisualEffectView.h"
 #include "ui/ZStack.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "calendar/DetailOverlay.h"
 
 #include "calendar/DetailRow.h"
+#include "platform/ScrollEvent.h"
 #include "ui/Button.h"
 #include "ui/Colors.h"
-#include "platform/ScrollEvent.h"
 #include "ui/ScrollView.h"
 #include "ui/Shape.h"
 #include "ui/Stack.h"

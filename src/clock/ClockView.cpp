@@ -4,11 +4,12 @@
 #include "clock/ClockModeView.h"
 #include "clock/StopwatchModeView.h"
 #include "clock/TimerModeView.h"
-#include "ui/ScrollGestureView.h"
 #include "platform/Log.h"
 #include "settings/SettingsManager.h"
 #include "ui/Button.h"
 #include "ui/Colors.h"
+#include "ui/OutlineDip.h"
+#include "ui/ScrollGestureView.h"
 #include "ui/Shape.h"
 #include "ui/Stack.h"
 #include "ui/Symbol.h"
@@ -74,7 +75,7 @@ ClockView::ClockView(ClockManager& clockManager, SettingsManager& settingsManage
     column->setObjectName(QStringLiteral("ClockView.column"));
     tabBar_->setObjectName(QStringLiteral("ClockView.tabBar"));
     // Below the resting notch's 38 points, and high enough that a whole timer
-    // card clears the panel's slanted lower edges.
+    // card fits above the panel's slanted lower edges.
     tabBar_->setPadding(QMarginsF(0, 40, 0, 0));
     tabBar_->setFlexible(true, false);
     column->addSubview(tabBar_);
@@ -91,11 +92,12 @@ ClockView::ClockView(ClockManager& clockManager, SettingsManager& settingsManage
     content_->setObjectName(QStringLiteral("ClockView.content"));
     content_->setFlexible(false, true);
     column->addSubview(content_);
-    // The trailing space keeps only its minimum: the room below the tab bar
-    // is the lists', so a card shows whole with its buttons.
+    // The room below the tab bar is the lists', down to where the panel's
+    // sides end, so a card shows whole with its buttons and nothing scrolls
+    // out beside the panel's point.
     auto* bottom = new ui::View;
     bottom->setObjectName(QStringLiteral("ClockView.bottomSpace"));
-    bottom->setFrame(std::nullopt, ui::Stack::defaultSpacing);
+    bottom->setFrame(std::nullopt, ui::outlineDip);
     column->addSubview(bottom);
     addSubview(column);
 

@@ -14,18 +14,18 @@
 #include "panel/HUDBar.h"
 #include "panel/MirrorPane.h"
 #include "panel/NotchView.h"
-#include "ui/ScrollGestureView.h"
 #include "panel/StatusDots.h"
 #include "panel/TopButtonBar.h"
-#include "ui/VisualEffectView.h"
 #include "settings/SettingsManager.h"
 #include "settingspanel/SettingsView.h"
 #include "status/HardwareMonitor.h"
 #include "ui/Button.h"
 #include "ui/Colors.h"
+#include "ui/ScrollGestureView.h"
 #include "ui/Shape.h"
 #include "ui/Symbol.h"
 #include "ui/Transition.h"
+#include "ui/VisualEffectView.h"
 
 using ui::Animation;
 using ui::Transition;

@@ -1,7 +1,7 @@
 #include "ui/ScrollView.h"
 
-#include "ui/Colors.h"
 #include "platform/ScrollEvent.h"
+#include "ui/Colors.h"
 #include "ui/Shape.h"
 
 #include <QGraphicsSceneMouseEvent>

@@ -9,13 +9,13 @@
 #include "clock/TimerCardView.h"
 #include "clock/TimerModeView.h"
 #include "panel/PanelContent.h"
-#include "ui/Animator.h"
-#include "ui/ScrollGestureView.h"
-#include "settings/SettingsManager.h"
-#include "ui/Button.h"
 #include "platform/ScrollEvent.h"
-#include "ui/Symbol.h"
+#include "settings/SettingsManager.h"
+#include "ui/Animator.h"
+#include "ui/Button.h"
+#include "ui/ScrollGestureView.h"
 #include "ui/ScrollView.h"
+#include "ui/Symbol.h"
 #include "ui/Text.h"
 
 #include <QGraphicsView>
@@ -401,6 +401,8 @@ TEST(ClockTabInPanel, TheFirstCardShowsWholeWithItsButtons)
 
     auto* list = find(&root, "TimerModeView.scroll");
     ASSERT_TRUE(list);
+    EXPECT_LE(list->sceneBoundingRect().bottom(), panel.body->derived().size.edgeHeight)
+        << "the list ends where the panel's sides do: nothing scrolls out beside its point";
     const auto* card = find(&root, "TimerCardView");
     EXPECT_TRUE(cardInSight(*panel.body, list, card)) << "the card and its frame";
     for (const char* name : {"TimerCardView.startPause", "TimerCardView.reset", "TimerCardView.+5m"})

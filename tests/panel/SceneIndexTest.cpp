@@ -2,10 +2,10 @@
 
 #include "media/PulseView.h"
 #include "panel/HUDBar.h"
-#include "ui/VisualEffectView.h"
 #include "status/HardwareMonitor.h"
 #include "ui/Colors.h"
 #include "ui/Shape.h"
+#include "ui/VisualEffectView.h"
 #include "ui/ZStack.h"
 
 #include <QGraphicsScene>

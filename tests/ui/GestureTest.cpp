@@ -2,11 +2,11 @@
 #include "TestPlatform.h"
 #include "WheelReports.h"
 
-#include "ui/ScrollGestureView.h"
-#include "ui/SwipeGestureModifier.h"
 #include "platform/QtInputEvents.h"
+#include "ui/ScrollGestureView.h"
 #include "ui/ScrollView.h"
 #include "ui/Stack.h"
+#include "ui/SwipeGestureModifier.h"
 #include "ui/ZStack.h"
 
 #include <QApplication>
