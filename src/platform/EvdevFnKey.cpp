@@ -24,6 +24,13 @@ bool hasKey(const unsigned long* bits, int key)
     return (bits[size_t(key) / perWord] >> (size_t(key) % perWord)) & 1UL;
 }
 
+// Whether the device holds Fn down now; one that cannot say holds nothing.
+bool fnHeld(int fd)
+{
+    unsigned long bits[KEY_MAX / (8 * sizeof(unsigned long)) + 1] = {};
+    return ioctl(fd, EVIOCGKEY(sizeof(bits)), bits) >= 0 && hasKey(bits, KEY_FN);
+}
+
 const QString kNoDictation = QStringLiteral("holding Fn cannot start a dictation; the search field's microphone still can");
 
 } // namespace
@@ -171,9 +178,19 @@ void EvdevFnKey::readDevice(int fd)
         const size_t count = static_cast<size_t>(n) / sizeof(input_event);
         for (size_t i = 0; i < count; ++i) {
             const input_event& e = events[i];
-            // 1 press, 0 release; a held key's repeats (2) change nothing.
-            if (e.type == EV_KEY && e.code == KEY_FN && (e.value == 0 || e.value == 1))
+            // A full buffer loses events, a release among them: the key state
+            // is read from the device once the partial report has passed.
+            if (e.type == EV_SYN && e.code == SYN_DROPPED) {
+                it->resyncing = true;
+            } else if (it->resyncing) {
+                if (e.type == EV_SYN && e.code == SYN_REPORT) {
+                    it->resyncing = false;
+                    it->fnDown = fnHeld(fd);
+                }
+            } else if (e.type == EV_KEY && e.code == KEY_FN && (e.value == 0 || e.value == 1)) {
+                // 1 press, 0 release; a held key's repeats (2) change nothing.
                 it->fnDown = e.value == 1;
+            }
         }
         if (static_cast<size_t>(n) < sizeof(events))
             break;

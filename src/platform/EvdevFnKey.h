@@ -54,6 +54,8 @@ private:
         QString name;
         QSocketNotifier* notifier;
         bool fnDown = false;
+        // Events were lost: the rest up to the next report is partial.
+        bool resyncing = false;
     };
     // What a scan found, for the line at start.
     struct Census {

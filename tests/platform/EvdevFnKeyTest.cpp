@@ -31,6 +31,14 @@ struct FakeKeyboard {
         ASSERT_EQ(write(fds[1], &e, sizeof e), static_cast<ssize_t>(sizeof e));
         ASSERT_EQ(write(fds[1], &sync, sizeof sync), static_cast<ssize_t>(sizeof sync));
     }
+    // The kernel's note that the reader fell behind and events were lost.
+    void dropped()
+    {
+        input_event e{};
+        e.type = EV_SYN;
+        e.code = SYN_DROPPED;
+        ASSERT_EQ(write(fds[1], &e, sizeof e), static_cast<ssize_t>(sizeof e));
+    }
     void unplug()
     {
         if (fds[1] >= 0)
@@ -120,6 +128,31 @@ TEST(EvdevFnKey, AKeyboardUnpluggedWhileFnIsHeldLetsGo)
     settle();
     EXPECT_FALSE(fn.isAvailable());
     EXPECT_FALSE(fn.isPressed());
+}
+
+// A reader that falls behind loses events, the Fn release among them; the
+// kernel says so and the key state is read again. A pipe has no key state to
+// read, so the stand-in holds no key after a loss.
+TEST(EvdevFnKey, AnFnReleaseLostToAFullBufferDoesNotLeaveFnHeld)
+{
+    platform::EventMonitorHub hub;
+    std::vector<bool> seen;
+    hub.addGlobalFlagsChangedMonitor([&](const platform::ModifierFlags& f) { seen.push_back(f.function); });
+    platform::EvdevFnKey fn(hub, testenv::makeTempDir(QStringLiteral("input")));
+    FakeKeyboard keyboard;
+    fn.addDevice(keyboard.fds[0], QStringLiteral("keyboard"));
+    keyboard.key(KEY_FN, 1);
+    settle();
+    ASSERT_TRUE(fn.isPressed());
+    // The release went with the lost events; what comes up to the next report is partial.
+    keyboard.dropped();
+    keyboard.key(KEY_FN, 1);
+    settle();
+    EXPECT_FALSE(fn.isPressed()) << "the state after a loss is the device's, not the stream's";
+    EXPECT_EQ(seen, std::vector<bool>({true, false}));
+    keyboard.key(KEY_FN, 1);
+    settle();
+    EXPECT_TRUE(fn.isPressed()) << "events after the resync are read again";
 }
 
 // The line at start says what push-to-talk reads, or what it is missing.
