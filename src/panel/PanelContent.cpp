@@ -295,6 +295,10 @@ void PanelContent::update(const NotchView::Derived& d, const Animation& animatio
             // The pane leaves the screen now, not when its fade has ended.
             if (mirrorPane_)
                 mirrorPane_->disappear();
+            // So does the search field, and its microphone's light with it:
+            // listening ends, and what was said still comes into the field.
+            if (tab_ == Tab::home)
+                root_.speechManager().finishFieldDictation();
             Transition::remove(leaving, Transition::moveTopWithOpacity(), animation, [leaving] { delete leaving; });
         }
         tab_ = next;

@@ -5,6 +5,7 @@
 #include "FakeSpeech.h"
 #include "SceneSearch.h"
 #include "TestPlatform.h"
+#include "WheelReports.h"
 
 #include "app/NotchWindow.h"
 #include "dictation/SpeechManager.h"
@@ -241,6 +242,26 @@ TEST_F(SearchMicrophoneTest, TypingOrLeavingTheFieldKeepsItTheUsers)
     EXPECT_FALSE(listening()) << "the field lost the keyboard";
     recognised(QStringLiteral("more words"), true);
     EXPECT_EQ(root().textInput(), QString()) << "Escape emptied it, and it stays so";
+}
+
+// The field goes off the screen with its tab: the microphone, whose light
+// went with it, stops listening, and what was said still reaches the field.
+TEST_F(SearchMicrophoneTest, ASwipeToAnotherTabEndsTheListeningAndKeepsTheWords)
+{
+    open();
+    clickMic();
+    hear(5, voice);
+    recognised(QStringLiteral("hello"), false);
+    testenv::play(window->viewport(), QPoint(500, 80), testenv::touchpadSwipe(30, 250, {1, 0}));
+    settle();
+    ASSERT_TRUE(root().showBox());
+    ASSERT_FALSE(field()) << "the search field is off the screen";
+    EXPECT_FALSE(listening());
+    EXPECT_FALSE(testenv::audioInput().isRunning()) << "the microphone is released";
+    hear(5, voice);
+    EXPECT_TRUE(task().request->take().ended) << "the audio ended at the swipe";
+    recognised(QStringLiteral("hello world"), true);
+    EXPECT_EQ(root().textInput(), "hello world");
 }
 
 } // namespace
