@@ -233,5 +233,8 @@ private:
     bool appeared_ = false;
     bool leftDuringDrag_ = false;
     bool leftDuringHUDTest_ = false;
+    // Fn changes handed to a later turn, and the last of them.
+    int fnTurnsPending_ = 0;
+    bool fnLastTurn_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

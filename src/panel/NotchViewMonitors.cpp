@@ -146,9 +146,14 @@ bool NotchView::handleEditKey(const platform::KeyEvent& event)
 void NotchView::handleFlagsChanged(const platform::ModifierFlags& flags)
 {
     const bool pressed = flags.function;
-    if (pressed == isFnKeyPressed())
+    // A quick tap's release can come before the press has had its turn; it
+    // still has to stop what the press starts.
+    if (pressed == isFnKeyPressed() && (fnTurnsPending_ == 0 || fnLastTurn_ == pressed))
         return;
+    ++fnTurnsPending_;
+    fnLastTurn_ = pressed;
     nextTurn([this, pressed] {
+        --fnTurnsPending_;
         isFnKeyPressed.set(pressed);
         if (pressed)
             speechManager().startRecording();

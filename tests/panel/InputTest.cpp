@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "FakeSpeech.h"
 
 namespace key = platform::keycode;
 using Phase = platform::ScrollEvent::Phase;
@@ -156,6 +157,16 @@ TEST_F(InputTest, FnKeyPushToTalk)
     input().flags({});
     settle();
     EXPECT_FALSE(view.isFnKeyPressed());
+
+    // A tap so quick that the release comes before the press's turn.
+    testenv::clearLog();
+    input().flags(fn);
+    input().flags({});
+    settle();
+    EXPECT_FALSE(view.isFnKeyPressed());
+    EXPECT_EQ(testenv::logLines().count("SpeechManager: startRecording called"), 1);
+    EXPECT_FALSE(view.speechManager().isRecording());
+    EXPECT_FALSE(testenv::audioInput().isRunning()) << "the microphone is let go after the tap";
 }
 
 TEST_F(InputTest, AppearanceChecksAccessibilityAndHandsOverTheCity)
