@@ -275,16 +275,22 @@ public:
         return found;
     }
 
+    // Always queued, also from the worker's own thread (where invoking the
+    // context would run the task at once), so a burst makes one pass.
     void post(std::function<void()> task)
     {
-        g_main_context_invoke_full(
-            context_, G_PRIORITY_DEFAULT,
+        GSource* idle = g_idle_source_new();
+        g_source_set_priority(idle, G_PRIORITY_DEFAULT);
+        g_source_set_callback(
+            idle,
             [](gpointer data) -> gboolean {
                 (*static_cast<std::function<void()>*>(data))();
                 return G_SOURCE_REMOVE;
             },
             new std::function<void()>(std::move(task)),
             [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        g_source_attach(idle, context_);
+        g_source_unref(idle);
     }
 
 private:
