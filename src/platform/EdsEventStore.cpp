@@ -440,9 +440,10 @@ private:
     static void onRegistrySignal(ESourceRegistry*, ESource*, gpointer data)
     {
         auto* self = static_cast<Worker*>(data);
-        if (self->syncQueued_)
+        // The registry emits on the context it was made for, which need not be
+        // this worker's: the flag is shared with the worker's thread.
+        if (self->syncQueued_.exchange(true))
             return;
-        self->syncQueued_ = true;
         // A change of several sources comes as several signals: one pass for all.
         self->post([self = self->shared_from_this()] {
             self->syncQueued_ = false;
@@ -975,12 +976,12 @@ private:
     std::map<QString, MirrorRef> mirrors_;
     std::atomic<bool> reportedFull_{false};
     std::atomic<bool> reportedOutOfSteps_{false};
+    std::atomic<bool> syncQueued_{false};
 
     // The worker thread's own.
     GRef<GDBusConnection> bus_;
     GRef<ESourceRegistry> registry_;
     std::map<QString, SourceRef> sources_;
-    bool syncQueued_ = false;
 };
 
 // ---- the store
