@@ -275,16 +275,22 @@ public:
         return found;
     }
 
+    // Always queued, also from the worker's own thread (where invoking the
+    // context would run the task at once), so a burst makes one pass.
     void post(std::function<void()> task)
     {
-        g_main_context_invoke_full(
-            context_, G_PRIORITY_DEFAULT,
+        GSource* idle = g_idle_source_new();
+        g_source_set_priority(idle, G_PRIORITY_DEFAULT);
+        g_source_set_callback(
+            idle,
             [](gpointer data) -> gboolean {
                 (*static_cast<std::function<void()>*>(data))();
                 return G_SOURCE_REMOVE;
             },
             new std::function<void()>(std::move(task)),
             [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        g_source_attach(idle, context_);
+        g_source_unref(idle);
     }
 
 private:
@@ -434,9 +440,10 @@ private:
     static void onRegistrySignal(ESourceRegistry*, ESource*, gpointer data)
     {
         auto* self = static_cast<Worker*>(data);
-        if (self->syncQueued_)
+        // The registry emits on the context it was made for, which need not be
+        // this worker's: the flag is shared with the worker's thread.
+        if (self->syncQueued_.exchange(true))
             return;
-        self->syncQueued_ = true;
         // A change of several sources comes as several signals: one pass for all.
         self->post([self = self->shared_from_this()] {
             self->syncQueued_ = false;
@@ -969,12 +976,12 @@ private:
     std::map<QString, MirrorRef> mirrors_;
     std::atomic<bool> reportedFull_{false};
     std::atomic<bool> reportedOutOfSteps_{false};
+    std::atomic<bool> syncQueued_{false};
 
     // The worker thread's own.
     GRef<GDBusConnection> bus_;
     GRef<ESourceRegistry> registry_;
     std::map<QString, SourceRef> sources_;
-    bool syncQueued_ = false;
 };
 
 // ---- the store

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using platform::EntityType;
 
 namespace {
@@ -344,6 +346,38 @@ TEST_F(CalendarServiceTest, ServiceItemsMeetTheLimitsOfCalendarFiles)
     }
     EXPECT_EQ(testenv::logLines().filter(QStringLiteral("cut short")).size(), 1) << testenv::logLines().join('\n').toStdString();
     EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Nowhere/Daily")).size(), 1) << testenv::logLines().join('\n').toStdString();
+}
+
+// An import of many events into an open calendar (a sync, a file dropped on
+// a calendar app) is announced in a few notifications, not one for each event:
+// each notification makes the tab query the whole day again.
+TEST_F(CalendarServiceTest, AnImportIsAnnouncedInAFewNotificationsNotOnePerEvent)
+{
+    const QString work = calendar(QStringLiteral("Work"), QStringLiteral("#e01b24"));
+    auto eds = std::make_shared<platform::EdsEventStore>(scheduler);
+    std::atomic<int> heard{0};
+    eds->setChangeHandler([&heard](EntityType type) {
+        if (type == EntityType::event)
+            ++heard;
+    });
+    const auto todays = [&] {
+        const auto calendars = eds->calendars(EntityType::event);
+        return eds->eventsMatching(platform::EventStore::predicateForEvents(
+                   today.startOfDay().toUTC(), today.addDays(1).startOfDay().toUTC(), calendars))
+            .size();
+    };
+    ASSERT_TRUE(waitFor([&] { return !eds->calendars(EntityType::event).isEmpty(); }));
+    constexpr int count = 400;
+    QList<QByteArray> items;
+    for (int i = 0; i < count; ++i) {
+        items << event("import-" + QByteArray::number(i), "Imported",
+            "DTSTART:" + day(today) + "T" + QByteArray::number(100000 + i % 60 * 100) + "Z\r\nDURATION:PT5M\r\n");
+    }
+    heard = 0;
+    ASSERT_EQ(service->addAll(work, items), QString());
+    ASSERT_TRUE(waitFor([&] { return todays() == count; })) << todays();
+    EXPECT_LT(heard.load(), count / 4) << "notifications for one import of " << count << " events";
+    eds->setChangeHandler({});
 }
 
 // The service's processes end (an update, a crash) and start again on the
