@@ -167,6 +167,22 @@ void SpeechManager::dropRecognition()
     setRequest(nullptr);
 }
 
+void SpeechManager::stopEngine()
+{
+    audioEngine_->stop();
+    audioEngine_->removeTap();
+}
+
+void SpeechManager::recognize(const std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest>& request)
+{
+    recognitionTask_ = speechRecognizer_->recognitionTask(request,
+        [this, alive = std::weak_ptr<bool>(alive_), task = taskNumber_](
+            const std::optional<platform::SpeechRecognitionResult>& result, const std::optional<QString>& error) {
+            if (alive.lock())
+                handleResult(task, result, error);
+        });
+}
+
 std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> SpeechManager::newRequest()
 {
     auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
@@ -196,8 +212,7 @@ void SpeechManager::startRecording()
             return;
         } else {
             platform::log(QStringLiteral("SpeechManager: Engine running but state logic mismatch. Stopping."));
-            audioEngine_->stop();
-            audioEngine_->removeTap();
+            stopEngine();
         }
     }
     // A new dictation: whatever the one before still delivers is not heard.
@@ -206,14 +221,8 @@ void SpeechManager::startRecording()
     auto request = newRequest();
     if (!platform::get<platform::Accessibility>().isProcessTrusted())
         platform::log(QStringLiteral("SpeechManager: WARNING: Accessibility Permissions Missing! Dictation will not paste."));
-    if (speechRecognizer_) {
-        recognitionTask_ = speechRecognizer_->recognitionTask(request,
-            [this, alive = std::weak_ptr<bool>(alive_), task = taskNumber_](
-                const std::optional<platform::SpeechRecognitionResult>& result, const std::optional<QString>& error) {
-                if (alive.lock())
-                    handleResult(task, result, error);
-            });
-    }
+    if (speechRecognizer_)
+        recognize(request);
     platform::log(QStringLiteral("SpeechManager: Installing Tap with Format: ") + audioEngine_->outputFormat().description());
     installTap(TapKind::pushToTalk);
     audioEngine_->prepare();
@@ -252,8 +261,7 @@ void SpeechManager::handleResult(quint64 task, const std::optional<platform::Spe
             return;
         }
         if (isDictatingIntoField_) {
-            audioEngine_->stop();
-            audioEngine_->removeTap();
+            stopEngine();
         }
         setRequest(nullptr);
         recognitionTask_.reset();
@@ -271,8 +279,7 @@ void SpeechManager::handleResult(quint64 task, const std::optional<platform::Spe
         return;
     // Metering the mirror pane started since owns the engine now.
     if (!isMonitoringOnly_) {
-        audioEngine_->stop();
-        audioEngine_->removeTap();
+        stopEngine();
     }
     setRequest(nullptr);
     recognitionTask_.reset();
@@ -288,8 +295,7 @@ void SpeechManager::stopRecording()
     monitoringWanted_ = false;
     if (!audioEngine_->isRunning())
         return;
-    audioEngine_->stop();
-    audioEngine_->removeTap();
+    stopEngine();
     if (isMonitoringOnly_) {
         platform::log(QStringLiteral("SpeechManager: Monitor Stopped"));
     } else {
@@ -384,8 +390,7 @@ bool SpeechManager::startFieldDictation(FieldHandler handler)
             platform::log(QStringLiteral("SpeechManager: Stopping Monitoring to start Recording..."));
             stopRecording();
         } else {
-            audioEngine_->stop();
-            audioEngine_->removeTap();
+            stopEngine();
         }
     }
     // Whatever an earlier dictation still owes is not heard.
@@ -401,12 +406,7 @@ bool SpeechManager::startFieldDictation(FieldHandler handler)
         setRequest(nullptr);
         return false;
     }
-    recognitionTask_ = speechRecognizer_->recognitionTask(request,
-        [this, alive = std::weak_ptr<bool>(alive_), task = taskNumber_](
-            const std::optional<platform::SpeechRecognitionResult>& result, const std::optional<QString>& error) {
-            if (alive.lock())
-                handleResult(task, result, error);
-        });
+    recognize(request);
     fieldHandler_ = std::move(handler);
     fieldTask_ = taskNumber_;
     fieldSilence_ = 0;
@@ -434,8 +434,7 @@ void SpeechManager::finishFieldDictation()
     if (!isDictatingIntoField_)
         return;
     platform::log(QStringLiteral("SpeechManager: Ending dictation into the search field"));
-    audioEngine_->stop();
-    audioEngine_->removeTap();
+    stopEngine();
     {
         std::lock_guard lock(requestMutex_);
         if (recognitionRequest_)
@@ -455,8 +454,7 @@ void SpeechManager::cancelFieldDictation()
 void SpeechManager::dropFieldDictation()
 {
     if (isDictatingIntoField_) {
-        audioEngine_->stop();
-        audioEngine_->removeTap();
+        stopEngine();
     }
     ++taskNumber_;
     dropRecognition();

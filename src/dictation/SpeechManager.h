@@ -86,6 +86,10 @@ private:
     // Ends a dictation into the field without a word, listening or finishing.
     void dropFieldDictation();
     std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> newRequest();
+    // Recognises the request for the current dictation: answers for an older one go unheard.
+    void recognize(const std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest>& request);
+    // The microphone stops and its tap goes.
+    void stopEngine();
     void handleResult(quint64 task, const std::optional<platform::SpeechRecognitionResult>& result,
         const std::optional<QString>& error);
     void engineStopped(const QString& error);
