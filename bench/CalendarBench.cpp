@@ -1,4 +1,5 @@
 #include "CalendarData.h"
+#include "CalendarZones.h"
 #include "TestPlatform.h"
 
 #include "calendar/CalendarManager.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThreadPool>
 
@@ -278,5 +280,68 @@ void BM_HostileFile(benchmark::State& state)
     testenv::installFakes();
 }
 BENCHMARK(BM_HostileFile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A subscribed calendar as a synchroniser writes it: one file per event, each
+// with its own copy of the calendar's zone, which no system knows by name.
+// Every fifth event repeats weekly.
+QString zoneCopiesFolder(int items, int observances)
+{
+    const QString root = testenv::makeTempDir(QStringLiteral("bench-zone-copies"));
+    const QString folder = root + QStringLiteral("/subscribed");
+    QDir().mkpath(folder);
+    const QByteArray zone = zoneWithObservances("Custom/Subscribed", observances);
+    for (int i = 0; i < items; ++i) {
+        const QByteArray day = QDate(2024, 6, 3).addDays(i % 28).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        QFile file(folder + QStringLiteral("/event-%1.ics").arg(i));
+        file.open(QIODevice::WriteOnly);
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n" + zone + "BEGIN:VEVENT\r\nUID:event-"
+            + QByteArray::number(i) + "\r\nSUMMARY:Event " + QByteArray::number(i) + "\r\nDTSTART;TZID=Custom/Subscribed:" + day
+            + "T090000\r\nDURATION:PT1H\r\n" + (i % 5 == 0 ? "RRULE:FREQ=WEEKLY\r\n" : "") + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    return root;
+}
+
+// The folder read by a new store, as at start-up (a day of June 2024), then
+// the first query of a day in 2040, past every zone's first expansion.
+// Targets: 1,000 items sharing a 100-observance zone read in 1 s and asked
+// for a day of 2040 in 50 ms; 40 items with the 800-observance zone read in 5 s.
+void BM_ZoneCopiesFolder(benchmark::State& state)
+{
+    const int items = static_cast<int>(state.range(0));
+    const int observances = static_cast<int>(state.range(1));
+    const QString root = zoneCopiesFolder(items, observances);
+    platform::setLogSink([](const QString&) {});
+    double readMs = 0;
+    double laterMs = 0;
+    double peak = 0;
+    qsizetype found = 0;
+    qsizetype later = 0;
+    for (auto _ : state) {
+        const double before = residentMB("VmRSS:");
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        auto store = std::make_shared<platform::VdirEventStore>(root);
+        found = dayOf(*store, QDate(2024, 6, 3)).size();
+        readMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        later = dayOf(*store, QDate(2040, 6, 4)).size();
+        laterMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        peak = std::max(peak, residentMB("VmHWM:") - before);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = readMs / n;
+    state.counters["day_2040_ms"] = laterMs / n;
+    state.counters["events"] = static_cast<double>(found);
+    state.counters["events_2040"] = static_cast<double>(later);
+    state.counters["peak_growth_MB"] = peak;
+    state.SetLabel(QStringLiteral("%1 items, zone of %2 observances").arg(items).arg(observances).toStdString());
+    testenv::installFakes();
+}
+BENCHMARK(BM_ZoneCopiesFolder)->Args({1000, 100})->Args({40, 800})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

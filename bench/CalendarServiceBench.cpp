@@ -1,4 +1,5 @@
 #include "CalendarData.h"
+#include "CalendarZones.h"
 #include "MainThreadStall.h"
 #include "TestCalendarService.h"
 #include "TestPlatform.h"
@@ -6,6 +7,7 @@
 #include "calendar/CalendarManager.h"
 #include "platform/EdsEventStore.h"
 #include "platform/JoinedEventStore.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/QtScheduler.h"
 #include "platform/VdirEventStore.h"
@@ -286,5 +288,66 @@ void BM_FiftyThousandEventCalendar(benchmark::State& state)
     testenv::installFakes();
 }
 BENCHMARK(BM_FiftyThousandEventCalendar)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// A subscribed calendar of the service receives ten events that each name its
+// 800-observance zone; right after, another application adds an event to
+// another calendar. How long until the store holds that event, counted from
+// when another application listening to that calendar heard of it.
+// Target: a slow calendar holds up no other.
+void BM_ServiceSlowCalendarBesideAnother(benchmark::State& state)
+{
+    if (!serviceRuns(state))
+        return;
+    platform::setLogSink([](const QString&) {});
+    static int round = 0;
+    const QByteArray tzid = "Custom/Subscribed-" + QByteArray::number(++round);
+    const QString subscribed = service().addCalendar(QStringLiteral("Subscribed"), QStringLiteral("#c061cb"));
+    const QString other = service().addCalendar(QStringLiteral("Other"), QStringLiteral("#3584e4"));
+    if (const QString error = service().addZone(subscribed, zoneWithObservances(tzid, 800)); !error.isEmpty())
+        qFatal("bench: could not add the zone: %s", qPrintable(error));
+    auto scheduler = std::make_shared<platform::QtScheduler>();
+    platform::install<platform::Scheduler>(scheduler);
+    auto store = std::make_shared<platform::EdsEventStore>(scheduler);
+    spinUntil([&] {
+        int both = 0;
+        for (const auto& calendar : store->calendars(EntityType::event))
+            both += calendar->calendarIdentifier == subscribed || calendar->calendarIdentifier == other ? 1 : 0;
+        return both == 2;
+    });
+    service().watch(other);
+    const QDate today = QDate::currentDate();
+    const QByteArray day = today.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    double heldMs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            const QByteArray uid = "slow-" + QByteArray::number(round) + "-" + QByteArray::number(i);
+            service().add(subscribed, "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Slow\r\nDTSTART;TZID="
+                    + tzid + ":" + day + "T090000\r\nDURATION:PT1H\r\n" + (i % 5 == 0 ? "RRULE:FREQ=WEEKLY\r\n" : "")
+                    + "END:VEVENT\r\n");
+        }
+        const QByteArray title = "Quick " + QByteArray::number(round);
+        service().add(other, "BEGIN:VEVENT\r\nUID:" + title + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:" + title + "\r\nDTSTART:"
+                + day + "T120000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\n");
+        const bool shown = spinUntil([&] {
+            for (const auto& event : store->eventsMatching(dayOf(*store, today))) {
+                if (event->title == QLatin1String(title))
+                    return true;
+            }
+            return false;
+        }, 600);
+        if (!shown)
+            state.SkipWithError("the other calendar's event never came");
+        heldMs += static_cast<double>(steadyMs() - service().lastHeard());
+    }
+    state.counters["other_calendar_ms"] = heldMs / static_cast<double>(state.iterations());
+    state.SetLabel("target: no wait for the slow calendar");
+    store.reset();
+    testenv::installFakes();
+}
+BENCHMARK(BM_ServiceSlowCalendarBesideAnother)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -164,7 +164,9 @@ QByteArray fileOf(const QList<Component>& components, const QHash<QString, QByte
 // all its items (the open ones of a task list) fills the mirror and then
 // reports every change. Its items are read by the reader of calendar files,
 // one file per UID, so a day's query never asks the service, never waits for
-// it, and expands repeating events on the same budget as the folder's.
+// it, and expands repeating events on the same budget as the folder's. The
+// reading happens on the worker queue, never on this thread, which only
+// applies what was read.
 class EdsEventStore::Worker : public std::enable_shared_from_this<Worker> {
 public:
     enum class State { connecting, answered, absent };
@@ -327,6 +329,10 @@ private:
         // Once read: each UID's file, and which UIDs hold changed occurrences.
         std::map<QString, Item> items;
         QSet<QString> withOccurrences;
+        // Changed UIDs waiting to be read afresh (no text: gone), and whether
+        // a batch of them is being read.
+        std::map<QString, QByteArray> changes;
+        bool readingChanges = false;
         QHash<QString, QByteArray> zones; // VTIMEZONE texts by TZID; empty when the service has none
         QHash<QString, std::vector<std::function<void()>>> zoneWaiters;
         bool dirty = false;
@@ -543,6 +549,8 @@ private:
         source.changedWhileReading.clear();
         source.items.clear();
         source.withOccurrences.clear();
+        source.changes.clear();
+        source.readingChanges = false;
         source.zoneWaiters.clear();
     }
 
@@ -706,13 +714,10 @@ private:
                     source->filling.erase(uid);
                 continue;
             }
-            if (rid && *rid) {
+            if (rid && *rid)
                 touched.insert(uid);
-            } else {
-                source->items.erase(uid);
-                source->withOccurrences.remove(uid);
-                self->changed(source);
-            }
+            else
+                self->read(source, uid, {});
         }
         for (const QString& uid : std::as_const(touched))
             self->refetch(source, uid);
@@ -808,7 +813,8 @@ private:
             }));
     }
 
-    // One UID's components into the mirror, once the zones they name are known.
+    // One UID's components (none: it is gone) into the mirror, once the zones
+    // they name are known.
     void read(const SourceRef& source, const QString& uid, QList<Component> components)
     {
         QSet<QString> zones;
@@ -818,15 +824,43 @@ private:
         withZones(source, zones, [self = shared_from_this(), source, generation, uid, components] {
             if (source->generation != generation || !source->ready)
                 return;
-            source->items.erase(uid);
-            source->withOccurrences.remove(uid);
-            if (!components.isEmpty()) {
-                if (auto file = parse(source->calendar->title, uid, fileOf(components, source->zones)))
-                    source->items.insert_or_assign(uid, Item{uid, std::move(file)});
-                if (components.size() > 1 || !components.first().rid.isEmpty())
-                    source->withOccurrences.insert(uid);
-            }
-            self->changed(source);
+            if (!components.isEmpty() && (components.size() > 1 || !components.first().rid.isEmpty()))
+                source->withOccurrences.insert(uid);
+            else
+                source->withOccurrences.remove(uid);
+            source->changes.insert_or_assign(uid, components.isEmpty() ? QByteArray() : fileOf(components, source->zones));
+            self->readChanges(source);
+        });
+    }
+
+    // A calendar's changed items are read off this thread, one batch at a
+    // time and in the order they came, so however long a calendar's items take
+    // to read, the changes of the others go on meanwhile.
+    void readChanges(const SourceRef& source)
+    {
+        if (source->readingChanges || source->changes.empty())
+            return;
+        source->readingChanges = true;
+        auto batch = std::make_shared<std::map<QString, QByteArray>>(std::exchange(source->changes, {}));
+        const quint64 generation = source->generation;
+        scheduler_->background([self = shared_from_this(), source, generation, batch, title = source->calendar->title] {
+            auto files = std::make_shared<std::vector<std::shared_ptr<const IcalItemFile>>>();
+            files->reserve(batch->size());
+            for (const auto& [uid, text] : *batch)
+                files->push_back(text.isEmpty() ? nullptr : parse(title, uid, text));
+            self->post([self, source, generation, batch, files] {
+                if (source->generation != generation || !source->alive)
+                    return;
+                source->readingChanges = false;
+                size_t i = 0;
+                for (const auto& [uid, text] : *batch) {
+                    source->items.erase(uid);
+                    if (auto& file = (*files)[i++])
+                        source->items.insert_or_assign(uid, Item{uid, std::move(file)});
+                }
+                self->changed(source);
+                self->readChanges(source);
+            });
         });
     }
 

@@ -16,7 +16,7 @@ class Scheduler;
 // calendar is kept as the service reports it, comes once it has been read,
 // and every change made elsewhere is announced through the change handler.
 // Its items pass through the same reader, repeat-rule budget and caps as
-// calendar files.
+// calendar files, on the worker queue, one batch of a calendar at a time.
 class EdsEventStore : public EventStore {
 public:
     explicit EdsEventStore(std::shared_ptr<Scheduler> scheduler);

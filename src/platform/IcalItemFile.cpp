@@ -1,6 +1,7 @@
 #include "platform/IcalItemFile.h"
 
 #include "platform/IcalRecurrence.h"
+#include "platform/IcalZone.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,13 +114,8 @@ QDateTime instantOf(const icaltimetype& t, const Zone& zone)
     switch (zone.kind) {
     case Zone::Kind::utc:
         return QDateTime(date, time, Qt::UTC);
-    case Zone::Kind::file: {
-        icaltimetype wall = t;
-        wall.zone = nullptr;
-        int daylight = 0;
-        const int offset = icaltimezone_get_utc_offset(zone.file, &wall, &daylight);
-        return QDateTime::fromSecsSinceEpoch(secondsOf(t) - offset, Qt::UTC);
-    }
+    case Zone::Kind::file:
+        return QDateTime::fromSecsSinceEpoch(secondsOf(t) - zone.file->offsetOfWall(t), Qt::UTC);
     case Zone::Kind::named: {
         const QDateTime exact(date, time, zone.named);
         if (exact.isValid())
@@ -143,11 +139,8 @@ icaltimetype wallOf(const QDateTime& utc, const Zone& zone, bool isDate)
     case Zone::Kind::utc:
         return wallFrom(utc, false);
     case Zone::Kind::file: {
-        icaltimetype t = fromSeconds(utc.toSecsSinceEpoch(), false);
-        t.zone = icaltimezone_get_utc_timezone();
-        icaltimezone_convert_time(&t, icaltimezone_get_utc_timezone(), zone.file);
-        t.zone = nullptr;
-        return t;
+        const qint64 seconds = utc.toSecsSinceEpoch();
+        return fromSeconds(seconds + zone.file->offsetOfUtc(seconds), false);
     }
     case Zone::Kind::named:
         return wallFrom(utc.toTimeZone(zone.named), false);
@@ -243,8 +236,8 @@ icalcomponent* parseBlock(const QByteArray& bytes, const Block& block)
     return component;
 }
 
-// The start of a content line, unfolded and upper-cased, up to `limit` bytes.
-QByteArray lineHead(const char* data, qsizetype begin, qsizetype end, qsizetype limit)
+// The start of a content line, unfolded, up to `limit` bytes.
+QByteArray unfolded(const char* data, qsizetype begin, qsizetype end, qsizetype limit)
 {
     QByteArray head;
     for (qsizetype i = begin; i < end && head.size() < limit; ++i) {
@@ -256,7 +249,24 @@ QByteArray lineHead(const char* data, qsizetype begin, qsizetype end, qsizetype 
         }
         head.append(data[i]);
     }
-    return head.toUpper();
+    return head;
+}
+
+QByteArray lineHead(const char* data, qsizetype begin, qsizetype end, qsizetype limit)
+{
+    return unfolded(data, begin, end, limit).toUpper();
+}
+
+// Where the content line that starts at `begin` ends, with its folded continuations.
+qsizetype lineEnd(const char* data, qsizetype begin, qsizetype size)
+{
+    qsizetype end = begin;
+    for (;;) {
+        const void* newline = std::memchr(data + end, '\n', static_cast<size_t>(size - end));
+        end = newline ? static_cast<const char*>(newline) - data + 1 : size;
+        if (end >= size || (data[end] != ' ' && data[end] != '\t'))
+            return end;
+    }
 }
 
 // The file's components, found by their BEGIN and END lines alone, so that
@@ -275,14 +285,7 @@ std::optional<QList<Block>> outline(const QByteArray& bytes)
     QList<Block> blocks;
     // Some writers put a byte order mark first.
     for (qsizetype begin = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; begin < size;) {
-        // One content line with its folded continuations.
-        qsizetype end = begin;
-        for (;;) {
-            const void* newline = std::memchr(data + end, '\n', static_cast<size_t>(size - end));
-            end = newline ? static_cast<const char*>(newline) - data + 1 : size;
-            if (end >= size || (data[end] != ' ' && data[end] != '\t'))
-                break;
-        }
+        const qsizetype end = lineEnd(data, begin, size);
         const qsizetype lineBegin = begin;
         begin = end;
         const char first = static_cast<char>(data[lineBegin] & ~0x20);
@@ -349,6 +352,53 @@ std::optional<QList<Block>> outline(const QByteArray& bytes)
     if (!complete && blocks.isEmpty())
         return std::nullopt;
     return blocks;
+}
+
+// The TZID of a VTIMEZONE block, read from its own lines: parsing the whole
+// zone of every file only to learn its name would cost more than the rest of
+// a file that carries a long one. The value unescaped as libical reads text.
+QByteArray tzidOf(const QByteArray& bytes, const Block& block)
+{
+    const char* data = bytes.constData();
+    int depth = 0;
+    for (qsizetype begin = block.begin; begin < block.end;) {
+        const qsizetype end = lineEnd(data, begin, block.end);
+        const qsizetype lineBegin = begin;
+        begin = end;
+        const QByteArray head = lineHead(data, lineBegin, end, 6);
+        if (head.startsWith("BEGIN:") || head.startsWith("BEGIN;")) {
+            ++depth;
+            continue;
+        }
+        if (head.startsWith("END:") || head.startsWith("END;")) {
+            --depth;
+            continue;
+        }
+        if (depth != 1 || !(head.startsWith("TZID:") || head.startsWith("TZID;")))
+            continue;
+        const QByteArray line = unfolded(data, lineBegin, end, 4096);
+        bool quoted = false;
+        qsizetype colon = -1;
+        for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else if (line[i] == ':' && !quoted)
+                colon = i;
+        }
+        if (colon < 0)
+            return {};
+        QByteArray value;
+        for (qsizetype i = colon + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                const char next = line[++i];
+                value.append(next == 'n' || next == 'N' ? '\n' : next);
+            } else {
+                value.append(line[i]);
+            }
+        }
+        return value;
+    }
+    return {};
 }
 
 // Overlap with [start, end); an event without length counts when it starts inside.
@@ -419,7 +469,7 @@ namespace {
 // What one parse needs: the file's zones and what went wrong.
 class Reader {
 public:
-    Reader(const QByteArray& bytes, QStringList& warnings, std::vector<icaltimezone*>& owned)
+    Reader(const QByteArray& bytes, QStringList& warnings, std::vector<std::shared_ptr<const IcalZone>>& owned)
         : bytes_(bytes), warnings_(warnings), owned_(owned)
     {
     }
@@ -448,18 +498,24 @@ public:
         Zone zone;
         if (const auto named = systemZone(id))
             zone = {Zone::Kind::named, nullptr, *named};
-        bool unusable = false;
+        std::optional<IcalZone::Found> defined;
         if (zone.kind == Zone::Kind::floating) {
-            if (icaltimezone* defined = fileZone(raw, unusable))
-                zone = {Zone::Kind::file, defined, {}};
+            defined = fileZone(raw);
+            if (defined && defined->zone->state() == IcalZone::State::usable)
+                zone = {Zone::Kind::file, defined->zone.get(), {}};
         }
         if (zone.kind == Zone::Kind::floating) {
             if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8()); !iana.isEmpty())
                 zone = {Zone::Kind::named, nullptr, QTimeZone(iana)};
         }
         if (zone.kind == Zone::Kind::floating) {
-            warn(unusable ? QStringLiteral("time zone \"%1\" has rules that cannot be used, read as local time").arg(id)
-                          : QStringLiteral("unknown time zone \"%1\", read as local time").arg(id));
+            const auto state = defined ? defined->zone->state() : IcalZone::State::unreadable;
+            if (state == IcalZone::State::unusable)
+                warn(QStringLiteral("time zone \"%1\" has rules that cannot be used, read as local time").arg(id));
+            else if (state == IcalZone::State::refused && defined->first)
+                warn(QStringLiteral("time zone \"%1\" has too many clock changes, read as local time").arg(id));
+            else if (state != IcalZone::State::refused)
+                warn(QStringLiteral("unknown time zone \"%1\", read as local time").arg(id));
         }
         zones_.insert(id, zone);
         return zone;
@@ -513,46 +569,22 @@ public:
     }
 
 private:
-    // The file's own VTIMEZONE of that name, when its rules can be expanded.
-    icaltimezone* fileZone(const char* tzid, bool& unusable)
+    // The file's own VTIMEZONE of that name, shared with every file that
+    // carries the same text, and kept with this one whatever it is.
+    std::optional<IcalZone::Found> fileZone(const char* tzid)
     {
         const auto block = zoneBlocks_.constFind(QByteArray(tzid));
         if (block == zoneBlocks_.cend())
-            return nullptr;
-        icalcomponent* component = parseBlock(bytes_, *block);
-        if (!component || icalcomponent_isa(component) != ICAL_VTIMEZONE_COMPONENT || !hasYearlyObservances(component)) {
-            unusable = component != nullptr;
-            if (component)
-                icalcomponent_free(component);
-            return nullptr;
-        }
-        icaltimezone* zone = icaltimezone_new();
-        if (!zone || !icaltimezone_set_component(zone, component)) {
-            if (zone)
-                icaltimezone_free(zone, 1);
-            icalcomponent_free(component);
-            return nullptr;
-        }
-        owned_.push_back(zone);
-        return zone;
-    }
-
-    static bool hasYearlyObservances(icalcomponent* zone)
-    {
-        for (icalcomponent* c = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
-            for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
-                 p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-                if (!isYearlyObservance(icalproperty_get_rrule(p)))
-                    return false;
-            }
-        }
-        return true;
+            return std::nullopt;
+        const QByteArray text = QByteArray::fromRawData(bytes_.constData() + block->begin, block->end - block->begin);
+        IcalZone::Found found = IcalZone::find(text, [&] { return parseBlock(bytes_, *block); });
+        owned_.push_back(found.zone);
+        return found;
     }
 
     const QByteArray& bytes_;
     QStringList& warnings_;
-    std::vector<icaltimezone*>& owned_;
+    std::vector<std::shared_ptr<const IcalZone>>& owned_;
     QHash<QByteArray, Block> zoneBlocks_;
     QHash<QString, Zone> zones_;
     QHash<QByteArray, QByteArray> ruleTexts_;
@@ -676,11 +708,7 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
 
 } // namespace
 
-IcalItemFile::~IcalItemFile()
-{
-    for (icaltimezone* zone : zones_)
-        icaltimezone_free(zone, 1);
-}
+IcalItemFile::~IcalItemFile() = default;
 
 IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString& fallbackId)
 {
@@ -707,13 +735,8 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
         events += block.kind == Kind::event ? 1 : 0;
         todos += block.kind == Kind::todo ? 1 : 0;
         if (block.kind == Kind::zone && !block.tooLarge) {
-            if (icalcomponent* zone = parseBlock(bytes, block)) {
-                if (icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY)) {
-                    if (const char* name = icalproperty_get_tzid(tzid); name && *name)
-                        reader.addZoneBlock(QByteArray(name), block);
-                }
-                icalcomponent_free(zone);
-            }
+            if (const QByteArray tzid = tzidOf(bytes, block); !tzid.isEmpty())
+                reader.addZoneBlock(tzid, block);
         }
         tooLarge += block.tooLarge && block.kind != Kind::other ? 1 : 0;
     }
@@ -965,7 +988,6 @@ void IcalItemFile::appendSingleEvents(const QDateTime& start, const QDateTime& e
 void IcalItemFile::appendRepeatingEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
     QList<EventRef>& out, QStringList& warnings, QueryBudget& budget) const
 {
-    std::lock_guard lock(mutex_);
     auto emit_ = [&](const Event& fields, const QDateTime& from, const QDateTime& to) {
         return emitEvent(fields, from, to, calendar, out, budget);
     };
@@ -1040,8 +1062,7 @@ void IcalItemFile::appendRepeatingEvents(const QDateTime& start, const QDateTime
     budget.steps -= granted - steps;
     if (budget.steps <= 0 && cutShort)
         budget.outOfSteps = true;
-    else if (cutShort && !reportedCutShort_) {
-        reportedCutShort_ = true;
+    else if (cutShort && !reportedCutShort_.exchange(true)) {
         warnings.append(QStringLiteral("repeating event with too many occurrences, cut short"));
     }
 }

@@ -5,20 +5,21 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-struct _icaltimezone;
-
 namespace platform {
+
+class IcalZone;
 
 // The events and to-dos of one iCalendar file, read with libical one
 // component at a time. Events keep their recurrence so that any range can be
 // expanded later; times become UTC instants through the zone each value
-// names (the system's zone of that name, else a VTIMEZONE of the file),
-// floating and date-only values through the local zone. Every expansion runs
-// on a budget of steps, so no file can stall a query or fill the memory.
+// names (the system's zone of that name, else a VTIMEZONE of the file, read
+// once for every file that carries the same one), floating and date-only
+// values through the local zone. Every expansion runs on a budget of steps,
+// so no file can stall a query or fill the memory.
 class IcalItemFile {
 public:
     struct Parsed {
@@ -64,7 +65,7 @@ public:
     // How a wall-clock value of the file becomes an instant.
     struct Zone {
         enum class Kind { floating, utc, file, named } kind = Kind::floating;
-        _icaltimezone* file = nullptr;
+        const IcalZone* file = nullptr;
         QTimeZone named;
     };
 
@@ -73,13 +74,13 @@ public:
 private:
     IcalItemFile() = default;
 
-    std::vector<_icaltimezone*> zones_; // the file's own zones that its times use
+    // The VTIMEZONEs its times name, kept for as long as the file, also those
+    // it reads as local time: no other file reads the same text again.
+    std::vector<std::shared_ptr<const IcalZone>> zones_;
     QList<Event> singles_;
     std::vector<Series> series_;
     QList<Reminder> reminders_;
-    // libical fills a zone's table of clock changes on first use.
-    mutable std::mutex mutex_;
-    mutable bool reportedCutShort_ = false;
+    mutable std::atomic<bool> reportedCutShort_{false};
 };
 
 } // namespace platform

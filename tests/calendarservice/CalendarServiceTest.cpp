@@ -1,4 +1,5 @@
 #include "CalendarTitles.h"
+#include "CalendarZones.h"
 #include "HelperRoles.h"
 #include "LocalZone.h"
 #include "SceneSearch.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 using platform::EntityType;
 
@@ -77,6 +79,41 @@ void writeFolderEvent(const QString& calendar, const QByteArray& text)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + text + "END:VCALENDAR\r\n");
 }
+
+// A worker queue that waits for the test: each task handed to it is held
+// until the test runs it, on a thread of the pool.
+class GateScheduler : public platform::QtScheduler {
+public:
+    void background(Task task) override
+    {
+        std::lock_guard lock(mutex_);
+        held_.push_back(std::move(task));
+    }
+    int held() const
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(held_.size());
+    }
+    void run(int index)
+    {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            task = std::move(held_[static_cast<size_t>(index)]);
+            held_.erase(held_.begin() + index);
+        }
+        QtScheduler::background(std::move(task));
+    }
+    void runAll()
+    {
+        while (held() > 0)
+            run(0);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Task> held_;
+};
 
 // The calendar service on a bus of the test program's own, the application's
 // stores over it and the folder, in Berlin, in an American English locale.
@@ -346,6 +383,57 @@ TEST_F(CalendarServiceTest, ServiceItemsMeetTheLimitsOfCalendarFiles)
     }
     EXPECT_EQ(testenv::logLines().filter(QStringLiteral("cut short")).size(), 1) << testenv::logLines().join('\n').toStdString();
     EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Nowhere/Daily")).size(), 1) << testenv::logLines().join('\n').toStdString();
+}
+
+// A calendar whose items take long to read holds up no other: while the ten
+// new events of a subscribed calendar, each with its own copy of a zone of
+// 800 observances, are still being read, another calendar's new event
+// already reaches the queries. The zone is beyond the budget: its events are
+// read as local time, said once.
+TEST_F(CalendarServiceTest, ASlowCalendarHoldsUpNoOtherCalendarsChanges)
+{
+    LocalZone tokyo("Asia/Tokyo");
+    const QString subscribed = calendar(QStringLiteral("Subscribed"), QStringLiteral("#c061cb"));
+    const QString other = calendar(QStringLiteral("Other"), QStringLiteral("#3584e4"));
+    ASSERT_EQ(service->addZone(subscribed, zoneWithObservances("Custom/Subscribed", 800)), QString());
+    auto gate = std::make_shared<GateScheduler>();
+    auto eds = std::make_shared<platform::EdsEventStore>(gate);
+    ASSERT_TRUE(waitFor([&] {
+        gate->runAll();
+        int both = 0;
+        for (const auto& c : eds->calendars(EntityType::event))
+            both += c->calendarIdentifier == subscribed || c->calendarIdentifier == other ? 1 : 0;
+        return both == 2;
+    }));
+    const auto todays = [&] {
+        return titles(eds->eventsMatching(platform::EventStore::predicateForEvents(
+            today.startOfDay().toUTC(), today.addDays(1).startOfDay().toUTC(), eds->calendars(EntityType::event))));
+    };
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(service->add(subscribed,
+                      event("slow-" + QByteArray::number(i), "Slow",
+                          "DTSTART;TZID=Custom/Subscribed:" + day(today) + "T090000\r\nDURATION:PT1H\r\n")),
+            QString());
+    }
+    ASSERT_TRUE(waitFor([&] { return gate->held() == 1; })) << "the subscribed calendar's events are read off the service's thread";
+    ASSERT_EQ(service->add(other, event("quick", "Quick", "DTSTART:" + day(today) + "T120000Z\r\nDURATION:PT1H\r\n")), QString());
+    ASSERT_TRUE(waitFor([&] { return gate->held() == 2; }));
+    gate->run(1);
+    EXPECT_TRUE(waitFor([&] { return todays() == QStringList({"Quick"}); })) << todays().join(", ").toStdString();
+
+    ASSERT_TRUE(waitFor([&] {
+        gate->runAll();
+        return todays().count(QStringLiteral("Slow")) == 10;
+    })) << todays().join(", ").toStdString();
+    const auto events = eds->eventsMatching(platform::EventStore::predicateForEvents(
+        today.startOfDay().toUTC(), today.addDays(1).startOfDay().toUTC(), eds->calendars(EntityType::event)));
+    for (const auto& e : events) {
+        if (e->title == QLatin1String("Slow")) {
+            EXPECT_EQ(e->startDate, QDateTime(today, QTime(9, 0), Qt::LocalTime).toUTC());
+        }
+    }
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("\"Custom/Subscribed\" has too many clock changes")).size(), 1)
+        << testenv::logLines().join('\n').toStdString();
 }
 
 // An import of many events into an open calendar (a sync, a file dropped on

@@ -1,3 +1,4 @@
+#include "CalendarZones.h"
 #include "FakeScheduler.h"
 #include "LocalZone.h"
 #include "TestPlatform.h"
@@ -339,6 +340,51 @@ TEST_F(VdirEventStoreTest, ZonesTheSystemKnowsFollowItsRulesInEveryYear)
     EXPECT_EQ(day(2025, 6, 2), QStringList({"Weekly sync 2025-06-02 08:00:00/2025-06-02 09:00:00",
                                    "Office 2025-06-02 09:00:00/2025-06-02 09:00:00",
                                    "Ship 2025-06-02 12:00:00/2025-06-02 12:00:00"}));
+}
+
+// A subscribed calendar gives each event its own copy of the calendar's zone.
+// Copies of one zone are read once: a zone within the budget gives every event
+// its times in any year; a zone beyond it is read as local time, said once for
+// all the files that carry it, and not again while any of them is kept.
+TEST_F(VdirEventStoreTest, CopiesOfOneZoneAreReadOnceAndOneBeyondTheBudgetIsLocalTime)
+{
+    LocalZone tokyo("Asia/Tokyo");
+    const QByteArray shared = zoneWithObservances("Custom/Shared", 100);
+    const QByteArray hostile = zoneWithObservances("Custom/Hostile", 800);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        write(QStringLiteral("subscribed/shared-%1.ics").arg(i),
+            calendar(shared + vevent("UID:s" + n + "\r\nSUMMARY:Shared " + n + "\r\nDTSTART;TZID=Custom/Shared:20240603T"
+                + QByteArray::number(9 + i).rightJustified(2, '0') + "0000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\n")));
+        write(QStringLiteral("subscribed/hostile-%1.ics").arg(i),
+            calendar(hostile + vevent("UID:h" + n + "\r\nSUMMARY:Hostile " + n + "\r\nDTSTART;TZID=Custom/Hostile:20240603T"
+                + QByteArray::number(12 + i) + "0000\r\nDURATION:PT1H\r\n" + (i == 0 ? "RRULE:FREQ=WEEKLY\r\n" : ""))));
+    }
+    // Summer in the shared zone is UTC+2, nine hours behind Tokyo; winter UTC+1.
+    EXPECT_EQ(day(2024, 6, 3), QStringList({
+        "Hostile 0 2024-06-03 12:00:00/2024-06-03 13:00:00",
+        "Hostile 1 2024-06-03 13:00:00/2024-06-03 14:00:00",
+        "Hostile 2 2024-06-03 14:00:00/2024-06-03 15:00:00",
+        "Shared 0 2024-06-03 16:00:00/2024-06-03 17:00:00",
+        "Shared 1 2024-06-03 17:00:00/2024-06-03 18:00:00",
+        "Shared 2 2024-06-03 18:00:00/2024-06-03 19:00:00",
+    }));
+    EXPECT_EQ(day(2040, 12, 3), QStringList({
+        "Hostile 0 2040-12-03 12:00:00/2040-12-03 13:00:00",
+        "Shared 0 2040-12-03 17:00:00/2040-12-03 18:00:00",
+        "Shared 1 2040-12-03 18:00:00/2040-12-03 19:00:00",
+        "Shared 2 2040-12-03 19:00:00/2040-12-03 20:00:00",
+    }));
+    const QString refused = QStringLiteral("time zone \"Custom/Hostile\" has too many clock changes, read as local time");
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Custom/")),
+        QStringList({"EventStore: " + root + "/subscribed/hostile-0.ics: " + refused}));
+
+    // One of the files changes: it is read again, its zone is still held.
+    testenv::clearLog();
+    write(QStringLiteral("subscribed/hostile-1.ics"),
+        calendar(hostile + vevent("UID:h1\r\nSUMMARY:Hostile, moved\r\nDTSTART;TZID=Custom/Hostile:20240603T200000\r\n")));
+    EXPECT_TRUE(day(2024, 6, 3).contains("Hostile, moved 2024-06-03 20:00:00/2024-06-03 20:00:00"));
+    EXPECT_TRUE(testenv::logLines().isEmpty()) << testenv::logLines().join('\n').toStdString();
 }
 
 TEST_F(VdirEventStoreTest, EndlessAndRunawayRulesExpandOnlyTheRangeAsked)
