@@ -333,6 +333,10 @@ private:
         // a batch of them is being read.
         std::map<QString, QByteArray> changes;
         bool readingChanges = false;
+        // The latest read of each UID still waiting for its zones: an older
+        // one that gets its zones later must not bring back what it replaced.
+        QHash<QString, quint64> latestRead;
+        quint64 reads = 0;
         QHash<QString, QByteArray> zones; // VTIMEZONE texts by TZID; empty when the service has none
         QHash<QString, std::vector<std::function<void()>>> zoneWaiters;
         bool dirty = false;
@@ -551,6 +555,7 @@ private:
         source.withOccurrences.clear();
         source.changes.clear();
         source.readingChanges = false;
+        source.latestRead.clear();
         source.zoneWaiters.clear();
     }
 
@@ -821,9 +826,14 @@ private:
         for (const Component& component : std::as_const(components))
             zones.unite(component.zones);
         const quint64 generation = source->generation;
-        withZones(source, zones, [self = shared_from_this(), source, generation, uid, components] {
+        const quint64 ticket = ++source->reads;
+        source->latestRead.insert(uid, ticket);
+        withZones(source, zones, [self = shared_from_this(), source, generation, uid, components, ticket] {
             if (source->generation != generation || !source->ready)
                 return;
+            if (source->latestRead.value(uid) != ticket)
+                return;
+            source->latestRead.remove(uid);
             if (!components.isEmpty() && (components.size() > 1 || !components.first().rid.isEmpty()))
                 source->withOccurrences.insert(uid);
             else
