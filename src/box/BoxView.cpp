@@ -354,8 +354,10 @@ void BoxView::editingChanged()
     }
     const Animation animation = Animation::standard();
     if (editing && !editor_) {
-        editor_ = new ClipboardEditorOverlay(ui::Binding<QString>([this] { return tempClipboardText_; },
-                                                 [this](QString text) { tempClipboardText_ = std::move(text); }),
+        // The working copy is the store's, so an editor built again after a
+        // fold goes on with what the last one held.
+        editor_ = new ClipboardEditorOverlay(ui::Binding<QString>([this] { return boxManager_.tempClipboardText(); },
+                                                 [this](QString text) { boxManager_.setTempClipboardText(text); }),
             [this] { saveEditor(); }, [this] { cancelEditor(); });
         addSubview(editor_);
         ui::Transition::insert(editor_, ui::Transition::opacityAndScale(0.95), animation);
@@ -449,13 +451,13 @@ void BoxView::dropOnList(const Providers& providers)
 
 void BoxView::openEditor()
 {
-    tempClipboardText_ = boxManager_.clipboardContent();
+    boxManager_.setTempClipboardText(boxManager_.clipboardContent());
     boxManager_.setIsEditingClipboard(true);
 }
 
 void BoxView::saveEditor()
 {
-    boxManager_.updateClipboard(tempClipboardText_);
+    boxManager_.updateClipboard(boxManager_.tempClipboardText());
     boxManager_.setIsEditingClipboard(false);
 }
 

@@ -7,7 +7,7 @@
 #include "ui/Stack.h"
 #include "ui/Symbol.h"
 #include "ui/TapArea.h"
-#include "ui/TextField.h"
+#include "ui/TextEditor.h"
 #include "ui/VisualEffectView.h"
 #include "ui/ZStack.h"
 
