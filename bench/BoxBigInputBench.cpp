@@ -104,8 +104,9 @@ void BM_ClipboardEditorOpen(benchmark::State& state)
 }
 BENCHMARK(BM_ClipboardEditorOpen)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One keystroke typed into the open editor and the frame drawn after it
-// (target at 10 MB: under 16 ms).
+// One keystroke typed at the start of the open editor's text and the frame
+// drawn after it (target at 10 MB: under 16 ms; the editor that laid out the
+// whole text took 3.2 s at 10 MB).
 void BM_ClipboardEditorKeystroke(benchmark::State& state)
 {
     const QString text = logText(state.range(0));
@@ -115,7 +116,8 @@ void BM_ClipboardEditorKeystroke(benchmark::State& state)
     view->openEditor();
     ui::TextEditor* editor = view->editorOverlay()->editor();
     editor->setFocused(true);
-    QApplication::processEvents();
+    // Settled: a text of tens of megabytes gets its own copy on a worker.
+    bench::longestStall(*tab.scheduler, 2.0);
     const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
     int i = 0;
     for (auto _ : state) {

@@ -47,6 +47,8 @@ public:
     // each copy takes its name only once it is whole, and the folder is
     // listed as copies land and once after the drop's last file.
     void addFiles(const QList<QUrl>& urls);
+    // Dropped files are still being copied: the box is about to hold them.
+    bool isCopying() const { return copying_; }
     // Writes the text as a note file and lists the folder.
     void addText(const QString& text);
     // Puts edited text back on the pasteboard.

@@ -355,9 +355,15 @@ void BoxView::editingChanged()
     const Animation animation = Animation::standard();
     if (editing && !editor_) {
         // The working copy is the store's, so an editor built again after a
-        // fold goes on with what the last one held.
-        editor_ = new ClipboardEditorOverlay(ui::Binding<QString>([this] { return boxManager_.tempClipboardText(); },
-                                                 [this](QString text) { boxManager_.setTempClipboardText(text); }),
+        // fold goes on with what the last one held. The editor hands its text
+        // over as it goes, which may be after the panel, or the store, went.
+        QPointer<BoxManager> store(&boxManager_);
+        editor_ = new ClipboardEditorOverlay(
+            ui::Binding<QString>([store] { return store ? store->tempClipboardText() : QString(); },
+                [store](QString text) {
+                    if (store)
+                        store->setTempClipboardText(text);
+                }),
             [this] { saveEditor(); }, [this] { cancelEditor(); });
         addSubview(editor_);
         ui::Transition::insert(editor_, ui::Transition::opacityAndScale(0.95), animation);

@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "platform/Scheduler.h"
 #include "platform/ScrollEvent.h"
 
 #include <QCursor>
@@ -12,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -25,6 +27,7 @@ namespace {
 // Longer lines are laid out in pieces of about this many characters: a line
 // of megabytes laid out whole would take seconds.
 constexpr qsizetype kLongestBlock = 4096;
+constexpr qsizetype kCopiedAtOnce = qsizetype(16) << 20;
 // Layouts kept beyond the lines in sight, for scrolling back.
 constexpr qsizetype kLayoutsBefore = 64;
 constexpr qsizetype kLayoutsAfter = 256;
@@ -85,8 +88,32 @@ void TextEditor::scan(qsizetype from, qsizetype stop, std::vector<qsizetype>& ou
     }
 }
 
+// Typing into a text shared with its owner copies all of it at the first key,
+// and into one without room to spare at many keys: the text gets a copy of
+// its own with room to grow. Beyond some megabytes the copy takes longer than
+// an opening may, so it is made on a worker and taken if still unedited (a
+// key typed before it comes copies the text then).
+void TextEditor::ownCopy(quint64 version)
+{
+    if (text_.size() <= kCopiedAtOnce) {
+        text_.reserve(text_.size() + kLongestBlock);
+        return;
+    }
+    std::shared_ptr<platform::Scheduler> queue = platform::shared<platform::Scheduler>();
+    queue->background([self = QPointer<TextEditor>(this), shared = text_, version, queue] {
+        QString own;
+        own.reserve(shared.size() + kLongestBlock);
+        own.append(shared);
+        queue->async([self, own = std::move(own), version]() mutable {
+            if (self && self->version_ == version)
+                self->text_ = std::move(own);
+        });
+    });
+}
+
 void TextEditor::apply(const Edit& edit)
 {
+    ++version_;
     const qsizetype delta = edit.inserted.size() - edit.removed.size();
     const qsizetype oldEnd = edit.at + edit.removed.size();
     // From the block before the edit (a removed line break joins it to the
@@ -145,6 +172,7 @@ void TextEditor::edited()
 void TextEditor::setText(const QString& text)
 {
     text_ = text;
+    ownCopy(++version_);
     starts_.clear();
     scan(0, text_.size() + 1, starts_);
     forgetLayouts();

@@ -82,6 +82,7 @@ private:
     void scan(qsizetype from, qsizetype stop, std::vector<qsizetype>& out) const;
     void replace(qsizetype at, qsizetype length, const QString& with, bool typing);
     void apply(const Edit& edit);
+    void ownCopy(quint64 version);
 
     // ---- layout
     QTextLayout* layout(qsizetype block) const;
@@ -104,6 +105,8 @@ private:
     void edited();
 
     QString text_;
+    // Counts the edits, so a copy made meanwhile is known to be stale.
+    quint64 version_ = 0;
     // Where each block starts: after each line break, and within lines too
     // long to lay out at once.
     std::vector<qsizetype> starts_{0};

@@ -404,7 +404,7 @@ TEST_F(BoxPanel, AClickInsideTheEditorsCardKeepsTheEditAndOnlyTheBackdropBeyondI
     click(editor, QPointF(30, 15));
     QTest::keyClick(stage.view.viewport(), Qt::Key_End);
     QTest::keyClicks(stage.view.viewport(), " typed");
-    ASSERT_EQ(manager->tempClipboardText(), QStringLiteral("copied typed"));
+    ASSERT_EQ(editor->text(), QStringLiteral("copied typed"));
 
     auto* card = find<ui::View>("editorCard");
     auto* save = find<ui::Button>("editorSave");
@@ -464,7 +464,7 @@ TEST_F(BoxPanel, AVeryLongClipboardTextIsShownInPartAndEditedWhole)
     stage.scene.render(&painter);
     painter.end();
     EXPECT_LT(editor->laidOutCount(), 400);
-    EXPECT_EQ(manager->tempClipboardText(), log + "end");
+    EXPECT_EQ(editor->text(), log + "end");
     click(find<ui::Button>("editorSave"));
     EXPECT_EQ(manager->clipboardContent(), log + "end");
 }
