@@ -158,13 +158,16 @@ void BM_MainThreadStallWhileA1GBFileIsDropped(benchmark::State& state)
     auto scheduler = std::make_shared<platform::QtScheduler>();
     platform::install<platform::Scheduler>(scheduler);
     bench::Stall worst;
+    bench::Stall idle;
     double filedMs = 0;
     {
         BoxManager manager;
-        bench::longestStall(*scheduler, 0.2);
+        // The same loop with nothing to copy: what the machine's load alone costs.
+        idle = bench::longestStall(*scheduler, 1.0);
         for (auto _ : state) {
             QDir(box).removeRecursively();
             QDir().mkpath(box);
+            manager.setDroppedFiles({});
             QElapsedTimer clock;
             clock.start();
             {
@@ -183,6 +186,7 @@ void BM_MainThreadStallWhileA1GBFileIsDropped(benchmark::State& state)
     QDir(box).removeRecursively();
     QFile::remove(source);
     testenv::installFakes();
+    state.counters["idle_stall_ms"] = idle.wallMs;
     state.counters["longest_stall_ms"] = worst.wallMs;
     state.counters["longest_busy_ms"] = worst.busyMs;
     state.counters["filed_ms"] = filedMs;
