@@ -463,12 +463,16 @@ void BoxView::openEditor()
 
 void BoxView::saveEditor()
 {
+    if (editor_)
+        editor_->keepText();
     boxManager_.updateClipboard(boxManager_.tempClipboardText());
     boxManager_.setIsEditingClipboard(false);
 }
 
 void BoxView::cancelEditor()
 {
+    if (editor_)
+        editor_->keepText();
     boxManager_.setIsEditingClipboard(false);
 }
 

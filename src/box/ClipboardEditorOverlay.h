@@ -22,9 +22,10 @@ public:
     ~ClipboardEditorOverlay() override;
 
     ui::TextEditor* editor() const { return editor_; }
+    // Hands the text to the binding; the buttons do so before they act.
+    void keepText();
 
 private:
-    void keepText();
 
     ui::Binding<QString> text_;
     std::function<void()> onSave_;
