@@ -74,7 +74,7 @@ NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this
     });
     input_ = new platform::QtInputEvents(this, viewport(), this);
 
-    ui::TextField::setKeyboardRequestHandler([this](bool wantsKeyboard) { keyboardRequest(wantsKeyboard); });
+    ui::TextInput::setKeyboardRequestHandler([this](bool wantsKeyboard) { keyboardRequest(wantsKeyboard); });
 
     auto& system = platform::get<platform::WindowSystem>();
     winId();
@@ -93,7 +93,7 @@ NotchWindow::NotchWindow() : scene_(new QGraphicsScene(0, 0, width, height, this
 
 NotchWindow::~NotchWindow()
 {
-    ui::TextField::setKeyboardRequestHandler({});
+    ui::TextInput::setKeyboardRequestHandler({});
 }
 
 void NotchWindow::screenParametersChanged()
@@ -277,7 +277,7 @@ bool NotchWindow::event(QEvent* event)
 
 void NotchWindow::undo()
 {
-    if (ui::TextField* field = ui::TextField::focusedField())
+    if (ui::TextInput* field = ui::TextInput::focusedField())
         field->undo();
     else
         undoManager_.undo();
@@ -285,7 +285,7 @@ void NotchWindow::undo()
 
 void NotchWindow::redo()
 {
-    if (ui::TextField* field = ui::TextField::focusedField())
+    if (ui::TextInput* field = ui::TextInput::focusedField())
         field->redo();
     else
         undoManager_.redo();
@@ -293,19 +293,19 @@ void NotchWindow::redo()
 
 void NotchWindow::cut()
 {
-    if (ui::TextField* field = ui::TextField::focusedField())
+    if (ui::TextInput* field = ui::TextInput::focusedField())
         field->cut();
 }
 
 void NotchWindow::copy()
 {
-    if (ui::TextField* field = ui::TextField::focusedField())
+    if (ui::TextInput* field = ui::TextInput::focusedField())
         field->copy();
 }
 
 void NotchWindow::paste()
 {
-    if (ui::TextField* field = ui::TextField::focusedField())
+    if (ui::TextInput* field = ui::TextInput::focusedField())
         field->paste();
     else if (BoxView* box = BoxView::shownPanel())
         box->paste();
@@ -313,7 +313,7 @@ void NotchWindow::paste()
 
 void NotchWindow::selectAll()
 {
-    if (ui::TextField* field = ui::TextField::focusedField())
+    if (ui::TextInput* field = ui::TextInput::focusedField())
         field->selectAll();
 }
 

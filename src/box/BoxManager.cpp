@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 
 namespace {
 
@@ -64,11 +66,73 @@ bool holdsBox(const QString& source, const QString& box)
     return to == from || to.startsWith(from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/'));
 }
 
+// The box folder, made again when someone removed it while the panel runs.
+void ensureFolder(platform::FileOperations& files, const QString& folder)
+{
+    if (!files.exists(folder))
+        files.makeFolder(folder);
+}
+
 // A new file in the folder under the name, or its first free numbered form.
 boxnames::Placement writeUnique(
     platform::FileOperations& files, const QString& folder, const QString& name, const QByteArray& data)
 {
+    ensureFolder(files, folder);
     return boxnames::placeUnique(folder, name, [&](const QString& path) { return files.writeNew(path, data); });
+}
+
+const QString kCopyFailure = QStringLiteral("Error copying file to box: ");
+
+// Copies one dropped item into the box: made whole under a hidden name, then
+// given its own name, or when that is taken the stamped name, then a numbered
+// one; nothing is ever replaced. True when a new entry was placed.
+bool copyIntoBox(const QUrl& url, const QString& box, platform::Scheduler& clock, platform::FileOperations& files,
+    const std::atomic<bool>& stop)
+{
+    if (!url.isLocalFile()) {
+        platform::log(kCopyFailure + QStringLiteral("Not a local file (%1)").arg(url.toDisplayString()));
+        return false;
+    }
+    const QString source = withoutTrailingSlashes(url.toLocalFile());
+    const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        platform::log(kCopyFailure + QStringLiteral("No usable file name (%1)").arg(url.toDisplayString()));
+        return false;
+    }
+    const QString own = box + QLatin1Char('/') + name;
+    // A file of the box itself that has gone counts as added.
+    if (own == source && !files.exists(own))
+        return false;
+    // Made first, so that a folder that would hold it is known as one.
+    ensureFolder(files, box);
+    if (holdsBox(source, box)) {
+        platform::log(kCopyFailure + QStringLiteral("The folder holds the box itself (%1)").arg(source));
+        return false;
+    }
+    platform::Staging staged = files.stageCopy(source, box, stop);
+    if (staged.error) {
+        platform::log(kCopyFailure + staged.error->description);
+        return false;
+    }
+    const auto place = [&](const QString& path) {
+        platform::FileResult result = staged.copy->place(path);
+        // The folder went while the copy was made: it comes back for the copy.
+        if (result && result->code == ENOENT && !files.exists(box)) {
+            files.makeFolder(box);
+            result = staged.copy->place(path);
+        }
+        return result;
+    };
+    platform::FileResult error = place(own);
+    if (error && error->code == EEXIST) {
+        const QString stamped = boxnames::stampedName(name, clock.now().toSecsSinceEpoch());
+        error = boxnames::placeUnique(box, stamped, place).error;
+    }
+    if (error) {
+        platform::log(kCopyFailure + error->description);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -84,6 +148,13 @@ BoxManager::~BoxManager()
 {
     poll_.reset();
     cleanupTimer_.cancel();
+    // A copy under way stops and leaves nothing in the box; so do the drops
+    // still waiting for their turn.
+    copyState_->stop = true;
+    for (const QList<QUrl>& drop : std::as_const(drops_)) {
+        for (const QUrl& url : drop)
+            platform::log(kCopyFailure + QStringLiteral("Stopped before the copy began (%1)").arg(url.toDisplayString()));
+    }
 }
 
 void BoxManager::setClipboardContent(const QString& value)
@@ -114,9 +185,7 @@ QString BoxManager::boxDirectory() const
 
 void BoxManager::setupBoxDirectory()
 {
-    const QString box = boxDirectory();
-    if (!fileOperations().exists(box))
-        fileOperations().makeFolder(box);
+    ensureFolder(fileOperations(), boxDirectory());
     loadBoxContent();
 }
 
@@ -222,36 +291,41 @@ void BoxManager::addFiles(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return;
-    const QString box = boxDirectory();
-    auto& files = fileOperations();
-    const QString failure = QStringLiteral("Error copying file to box: ");
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) {
-            platform::log(failure + QStringLiteral("Not a local file (%1)").arg(url.toDisplayString()));
-            continue;
+    drops_.append(urls);
+    if (!copying_)
+        copyNext();
+}
+
+// A large file takes seconds to copy, so copies run on a worker; drops are
+// copied one after the other, so their names follow the order of the drops.
+void BoxManager::copyNext()
+{
+    copying_ = !drops_.isEmpty();
+    if (!copying_)
+        return;
+    std::shared_ptr<platform::Scheduler> queue = platform::shared<platform::Scheduler>();
+    std::shared_ptr<platform::FileOperations> files = platform::shared<platform::FileOperations>();
+    queue->background([self = QPointer<BoxManager>(this), urls = drops_.takeFirst(), box = boxDirectory(),
+                          state = copyState_, queue, files] {
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            const bool placed = copyIntoBox(urls[i], box, *queue, *files, state->stop);
+            // Each file shows once it is whole; listings asked for meanwhile come as one.
+            const bool last = i + 1 == urls.size();
+            if (placed && !last && !state->listingAsked.exchange(true)) {
+                queue->async([self, state] {
+                    state->listingAsked = false;
+                    if (self)
+                        self->loadBoxContent();
+                });
+            }
         }
-        const QString source = withoutTrailingSlashes(url.toLocalFile());
-        const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-            platform::log(failure + QStringLiteral("No usable file name (%1)").arg(url.toDisplayString()));
-            continue;
-        }
-        if (holdsBox(source, box)) {
-            platform::log(failure + QStringLiteral("The folder holds the box itself (%1)").arg(source));
-            continue;
-        }
-        const QString own = box + QLatin1Char('/') + name;
-        QString first = name;
-        if (files.exists(own))
-            first = boxnames::stampedName(name, currentSeconds());
-        else if (own == source)
-            continue;
-        const auto placed
-            = boxnames::placeUnique(box, first, [&](const QString& target) { return files.copy(source, target); });
-        if (placed.error)
-            platform::log(failure + placed.error->description);
-    }
-    loadBoxContent();
+        queue->async([self] {
+            if (!self)
+                return;
+            self->loadBoxContent();
+            self->copyNext();
+        });
+    });
 }
 
 void BoxManager::addText(const QString& text)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -37,9 +38,17 @@ public:
     void setDroppedFiles(const QList<BoxItem>& value);
     bool isEditingClipboard() const { return isEditingClipboard_; }
     void setIsEditingClipboard(bool value);
+    // The clipboard editor's working copy. It lives beside the editing flag,
+    // so an editor built again (the panel folded and opened) goes on with it.
+    QString tempClipboardText() const { return tempClipboardText_; }
+    void setTempClipboardText(const QString& value) { tempClipboardText_ = value; }
 
-    // Copies each file into the box, then lists the folder once.
+    // Copies each file into the box on a worker, one drop after the other;
+    // each copy takes its name only once it is whole, and the folder is
+    // listed as copies land and once after the drop's last file.
     void addFiles(const QList<QUrl>& urls);
+    // Dropped files are still being copied: the box is about to hold them.
+    bool isCopying() const { return copying_; }
     // Writes the text as a note file and lists the folder.
     void addText(const QString& text);
     // Puts edited text back on the pasteboard.
@@ -77,11 +86,13 @@ private:
     void cleanupOldFiles();
     void checkClipboard();
     void saveNextImage();
+    void copyNext();
     static std::optional<QUrl> compressImage(const QUrl& url, platform::FileOperations& files);
 
     QString clipboardContent_ = kWaitingForCopy;
     QList<BoxItem> droppedFiles_;
     bool isEditingClipboard_ = false;
+    QString tempClipboardText_;
     std::unique_ptr<PasteboardPoll> poll_;
     platform::TimerHandle cleanupTimer_;
     int lastChangeCount_ = 0;
@@ -91,4 +102,13 @@ private:
     };
     QList<PendingImage> imagesToSave_;
     bool savingImage_ = false;
+    QList<QList<QUrl>> drops_;
+    bool copying_ = false;
+    // Shared with the copies under way.
+    struct CopyState {
+        // Set as the store goes (the application quits): copies stop early.
+        std::atomic<bool> stop{false};
+        std::atomic<bool> listingAsked{false};
+    };
+    std::shared_ptr<CopyState> copyState_ = std::make_shared<CopyState>();
 };

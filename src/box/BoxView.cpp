@@ -354,8 +354,16 @@ void BoxView::editingChanged()
     }
     const Animation animation = Animation::standard();
     if (editing && !editor_) {
-        editor_ = new ClipboardEditorOverlay(ui::Binding<QString>([this] { return tempClipboardText_; },
-                                                 [this](QString text) { tempClipboardText_ = std::move(text); }),
+        // The working copy is the store's, so an editor built again after a
+        // fold goes on with what the last one held. The editor hands its text
+        // over as it goes, which may be after the panel, or the store, went.
+        QPointer<BoxManager> store(&boxManager_);
+        editor_ = new ClipboardEditorOverlay(
+            ui::Binding<QString>([store] { return store ? store->tempClipboardText() : QString(); },
+                [store](QString text) {
+                    if (store)
+                        store->setTempClipboardText(text);
+                }),
             [this] { saveEditor(); }, [this] { cancelEditor(); });
         addSubview(editor_);
         ui::Transition::insert(editor_, ui::Transition::opacityAndScale(0.95), animation);
@@ -449,18 +457,22 @@ void BoxView::dropOnList(const Providers& providers)
 
 void BoxView::openEditor()
 {
-    tempClipboardText_ = boxManager_.clipboardContent();
+    boxManager_.setTempClipboardText(boxManager_.clipboardContent());
     boxManager_.setIsEditingClipboard(true);
 }
 
 void BoxView::saveEditor()
 {
-    boxManager_.updateClipboard(tempClipboardText_);
+    if (editor_)
+        editor_->keepText();
+    boxManager_.updateClipboard(boxManager_.tempClipboardText());
     boxManager_.setIsEditingClipboard(false);
 }
 
 void BoxView::cancelEditor()
 {
+    if (editor_)
+        editor_->keepText();
     boxManager_.setIsEditingClipboard(false);
 }
 

@@ -61,7 +61,6 @@ public:
     void setDraggingOverAirDrop(bool value);
     QList<QUrl> sharingItems() const { return sharingItems_; }
     void setSharingItems(const QList<QUrl>& items);
-    QString tempClipboardText() const { return tempClipboardText_; }
 
     // ---- actions
     // Files pasted text as a note.
@@ -141,7 +140,6 @@ private:
     bool isDraggingOverAirDrop_ = false;
     QList<QUrl> sharingItems_;
     platform::TimerHandle airDropTimer_;
-    QString tempClipboardText_;
     // Which groups are open, by identity; kept while the panel lives.
     QHash<QString, bool> expandedGroups_;
     std::optional<qreal> listHeight_;

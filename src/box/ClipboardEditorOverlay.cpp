@@ -7,7 +7,7 @@
 #include "ui/Stack.h"
 #include "ui/Symbol.h"
 #include "ui/TapArea.h"
-#include "ui/TextField.h"
+#include "ui/TextEditor.h"
 #include "ui/VisualEffectView.h"
 #include "ui/ZStack.h"
 
@@ -47,6 +47,7 @@ ClipboardEditorOverlay::ClipboardEditorOverlay(
     dim->setFill(black(0.4));
     backdrop->setBackground(dim);
     backdrop->setOnTap([this] {
+        keepText();
         const auto cancel = onCancel_;
         cancel();
     });
@@ -57,16 +58,17 @@ ClipboardEditorOverlay::ClipboardEditorOverlay(
     editor_->setTextColor(Qt::white);
     editor_->setPadding(10);
     editor_->setText(text_());
-    editor_->setOnChange([this](const QString& value) { text_.set(value); });
 
     auto* cancel = circleButton(QStringLiteral("xmark.circle.fill"), boxrow::white(0.8), black(0.2), QStringLiteral("Cancel"),
         [this] {
+            keepText();
             const auto cancel = onCancel_;
             cancel();
         });
     cancel->setObjectName(QStringLiteral("editorCancel"));
     auto* save = circleButton(QStringLiteral("checkmark.circle.fill"), ui::colors::green(), boxrow::white(0.2),
         QStringLiteral("Save to Clipboard"), [this] {
+            keepText();
             const auto save = onSave_;
             save();
         });
@@ -116,4 +118,17 @@ ClipboardEditorOverlay::ClipboardEditorOverlay(
     stack->addSubview(backdrop);
     stack->addSubview(card);
     addSubview(stack);
+}
+
+ClipboardEditorOverlay::~ClipboardEditorOverlay()
+{
+    // Taken down while open: the panel folded.
+    if (!closed_)
+        keepText();
+}
+
+void ClipboardEditorOverlay::keepText()
+{
+    closed_ = true;
+    text_.set(editor_->text());
 }

@@ -472,7 +472,8 @@ double NotchView::collapseDelay() const
     else if (showMirror())
         delay = s.mirrorDelay();
     else if (showBox())
-        delay = boxManager().droppedFiles().isEmpty() ? s.boxEmptyDelay() : s.boxDelay();
+        // Files on their way in count: the box is not empty for long.
+        delay = boxManager().droppedFiles().isEmpty() && !boxManager().isCopying() ? s.boxEmptyDelay() : s.boxDelay();
     else
         delay = textInput().isEmpty() ? s.homeEmptyDelay() : s.homeSearchDelay();
     if (s.selectedProfile() == settings::AppProfile::presentation)

@@ -23,7 +23,7 @@ bool NotchView::performDrop(const QList<std::shared_ptr<platform::ItemProvider>>
         const Animation a = Animation::standard();
         showBox.set(true, a);
         manualExpanded.set(true, a);
-        // A turn later, once the box store has published the files.
+        // A turn later, once the box tab has opened; the files show as their copies land.
         nextTurn([this] { Q_EMIT dropFiled(); });
     });
     return true;

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -33,6 +35,21 @@ struct FileListing {
     FileResult error;
 };
 
+// A copy made whole in its folder but not yet under a name of its own: it
+// shows in no listing. Gone with the object unless placed.
+class StagedCopy {
+public:
+    virtual ~StagedCopy() = default;
+    // Gives the copy the name without replacing anything: EEXIST when the
+    // name is taken, and the copy then waits for another name.
+    virtual FileResult place(const QString& path) = 0;
+};
+
+struct Staging {
+    std::unique_ptr<StagedCopy> copy;
+    FileResult error;
+};
+
 // The file system as the box needs it: copies that never replace anything,
 // whole-or-nothing writes, and listings with birth times. Safe to call from
 // any thread.
@@ -52,6 +69,11 @@ public:
     // are left out, each with a log line. Fails with EEXIST when the target
     // is taken; a failed copy leaves nothing behind at the target.
     virtual FileResult copy(const QString& source, const QString& target) = 0;
+    // Copies the source as copy() does, into the folder under a hidden
+    // temporary name, so that a copy under way, or one that failed, never
+    // shows. Once stop is set the copy ends early, failing with ECANCELED,
+    // and leaves nothing behind.
+    virtual Staging stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop) = 0;
     // Writes the data whole under a temporary name, then links it into place:
     // the file is never seen half written and nothing is ever replaced
     // (EEXIST when the name is taken).

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -43,6 +44,11 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    void adopt(int fd)
+    {
+        reset();
+        fd_ = fd;
+    }
     // Close errors matter for written files (a full disk can surface here).
     int close()
     {
@@ -67,52 +73,109 @@ std::optional<QDateTime> dateOf(const struct statx& sx, unsigned mask, const str
     return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000, Qt::UTC);
 }
 
+// What a copy listens to while it runs: a stop, and each piece written.
+struct CopyControl {
+    const std::atomic<bool>* stop = nullptr;
+    std::function<int(qint64 bytes)> piece;
+    qint64 pieceBytes = qint64(1) << 30;
+
+    int stopped() const { return stop && stop->load() ? ECANCELED : 0; }
+};
+
 // Returns 0 or an errno.
-int copyContents(int in, int out)
+int copyContents(int in, int out, const CopyControl& control)
 {
     bool kernelCopy = true;
+    qint64 total = 0;
+    std::vector<char> buffer;
     for (;;) {
+        if (const int code = control.stopped())
+            return code;
+        ssize_t n = 0;
         if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0)
+            n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(control.pieceBytes), 0);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
+                    return errno;
+                kernelCopy = false;
                 continue;
-            if (n == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
+            }
+        } else {
+            if (buffer.empty())
+                buffer.resize(static_cast<size_t>(std::min<qint64>(control.pieceBytes, 1 << 16)));
+            n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
                 return errno;
-            kernelCopy = false;
+            }
+            if (n > 0 && !writeAll(out, buffer.data(), n))
+                return errno;
         }
-        char buffer[1 << 16];
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n == 0)
             return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
+        total += n;
+        if (control.piece) {
+            if (const int code = control.piece(total))
+                return code;
         }
-        if (!writeAll(out, buffer, n))
-            return errno;
     }
 }
 
-FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& created)
+// The link's own target, as bytes.
+FileResult readLink(const QByteArray& source, const struct stat& st, QByteArray& link)
 {
+    link = QByteArray(qMax<qsizetype>(st.st_size, PATH_MAX) + 1, '\0');
+    const ssize_t length = ::readlink(source.constData(), link.data(), static_cast<size_t>(link.size()));
+    if (length < 0)
+        return errorFor(errno, source);
+    if (length >= link.size())
+        return errorFor(ENAMETOOLONG, source);
+    link.truncate(length);
+    return std::nullopt;
+}
+
+// Opens the regular file that lstat() found at the path, or fails.
+FileResult openSource(const QByteArray& source, const struct stat& st, Descriptor& in)
+{
+    // Non-blocking, so a file swapped for a pipe meanwhile cannot hang the copy.
+    in.adopt(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0)
+        return errorFor(errno, source);
+    struct stat opened {};
+    if (::fstat(in.get(), &opened) != 0)
+        return errorFor(errno, source);
+    if (!S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
+        return errorFor(EAGAIN, source, QStringLiteral("The file changed while it was copied"));
+    return std::nullopt;
+}
+
+// Fills the open target with the source's content, mode and times.
+FileResult fillFile(int in, int out, const struct stat& st, const QByteArray& target, const CopyControl& control)
+{
+    if (const int code = copyContents(in, out, control))
+        return errorFor(code, target, code == ECANCELED ? QStringLiteral("Stopped before the copy was whole") : QString());
+    ::fchmod(out, st.st_mode & 0777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+    return std::nullopt;
+}
+
+FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& created, const CopyControl& control)
+{
+    if (const int code = control.stopped())
+        return errorFor(code, target, QStringLiteral("Stopped before the copy was whole"));
     struct stat st {};
     if (::lstat(source.constData(), &st) != 0)
         return errorFor(errno, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
 
     if (S_ISLNK(st.st_mode)) {
-        QByteArray link(qMax<qsizetype>(st.st_size, PATH_MAX) + 1, '\0');
-        const ssize_t length = ::readlink(source.constData(), link.data(), static_cast<size_t>(link.size()));
-        if (length < 0)
-            return errorFor(errno, source);
-        if (length >= link.size())
-            return errorFor(ENAMETOOLONG, source);
-        link.truncate(length);
+        QByteArray link;
+        if (FileResult error = readLink(source, st, link))
+            return error;
         if (::symlink(link.constData(), target.constData()) != 0)
             return errorFor(errno, target);
         created = true;
@@ -147,7 +210,7 @@ FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& c
                 continue;
             }
             bool childCreated = false;
-            failure = copyEntry(from, child(target, entry->d_name), childCreated);
+            failure = copyEntry(from, child(target, entry->d_name), childCreated, control);
             if (failure)
                 break;
         }
@@ -162,23 +225,15 @@ FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& c
     if (!S_ISREG(st.st_mode))
         return errorFor(EINVAL, source, QStringLiteral("Not a file, folder or link but %1").arg(kindOf(st.st_mode)));
 
-    // Non-blocking, so a file swapped for a pipe meanwhile cannot hang the copy.
-    Descriptor in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0)
-        return errorFor(errno, source);
-    struct stat opened {};
-    if (::fstat(in.get(), &opened) != 0)
-        return errorFor(errno, source);
-    if (!S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
-        return errorFor(EAGAIN, source, QStringLiteral("The file changed while it was copied"));
+    Descriptor in;
+    if (FileResult error = openSource(source, st, in))
+        return error;
     Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return errorFor(errno, target);
     created = true;
-    if (const int code = copyContents(in.get(), out.get()))
-        return errorFor(code, target);
-    ::fchmod(out.get(), st.st_mode & 0777);
-    ::futimens(out.get(), times);
+    if (FileResult error = fillFile(in.get(), out.get(), st, target, control))
+        return error;
     if (out.close() != 0)
         return errorFor(errno, target);
     return std::nullopt;
@@ -244,6 +299,100 @@ FileResult writeThroughNamedTemporary(const QByteArray& target, const QByteArray
     if (const int code = placeWithoutReplacing(temporary, target))
         return errorFor(code, target);
     return std::nullopt;
+}
+
+const char kStagingName[] = ".zorim-copy-XXXXXX";
+
+// A staged copy: a file without a name (or, where the file system has no
+// such files, under a hidden one), a folder under a hidden name, or a link's
+// target, which becomes a link only when placed, in one step.
+class PosixStagedCopy : public StagedCopy {
+public:
+    enum class Kind { unnamedFile, hiddenFile, hiddenFolder, link };
+
+    PosixStagedCopy(Kind kind, QByteArray staged, int fd = -1) : kind_(kind), staged_(std::move(staged)), fd_(fd) {}
+    void setLinkTimes(const struct stat& st)
+    {
+        times_[0] = st.st_atim;
+        times_[1] = st.st_mtim;
+    }
+
+    ~PosixStagedCopy() override
+    {
+        if (!placed_ && (kind_ == Kind::hiddenFile || kind_ == Kind::hiddenFolder))
+            posix::removeTree(staged_);
+    }
+
+    FileResult place(const QString& path) override
+    {
+        if (placed_)
+            return errorFor(EINVAL, QFile::encodeName(path), QStringLiteral("The copy was placed already"));
+        const QByteArray target = QFile::encodeName(path);
+        const int code = placeAt(target);
+        if (code != 0)
+            return errorFor(code, target);
+        placed_ = true;
+        fd_.close();
+        return std::nullopt;
+    }
+
+private:
+    // 0 or an errno; EEXIST leaves the copy as it was.
+    int placeAt(const QByteArray& target)
+    {
+        switch (kind_) {
+        case Kind::unnamedFile: {
+            char procPath[64];
+            std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd_.get());
+            return ::linkat(AT_FDCWD, procPath, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        }
+        case Kind::hiddenFile:
+            if (::link(staged_.constData(), target.constData()) == 0) {
+                ::unlink(staged_.constData());
+                return 0;
+            }
+            if (errno == EEXIST)
+                return EEXIST;
+            // File systems without hard links.
+            return posix::renameNoReplace(staged_, target);
+        case Kind::hiddenFolder:
+            return posix::renameNoReplace(staged_, target);
+        case Kind::link:
+            if (::symlink(staged_.constData(), target.constData()) != 0)
+                return errno;
+            ::utimensat(AT_FDCWD, target.constData(), times_, AT_SYMLINK_NOFOLLOW);
+            return 0;
+        }
+        return EINVAL;
+    }
+
+    Kind kind_;
+    QByteArray staged_; // the hidden path, or the link's target
+    Descriptor fd_;
+    struct timespec times_[2] = {};
+    bool placed_ = false;
+};
+
+// A file for the copy in the folder: one without a name where the file system
+// and /proc allow, else one under a hidden name.
+std::unique_ptr<PosixStagedCopy> stagedFile(const QByteArray& folder, int& fd, FileResult& error)
+{
+    fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::access("/proc/self/fd", F_OK) == 0)
+        return std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::unnamedFile, QByteArray(), fd);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = errorFor(errno, folder);
+        return nullptr;
+    }
+    QByteArray hidden = child(folder, kStagingName);
+    fd = ::mkostemp(hidden.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errorFor(errno, folder);
+        return nullptr;
+    }
+    return std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::hiddenFile, hidden, fd);
 }
 
 } // namespace
@@ -352,10 +501,66 @@ FileResult PosixFileOperations::copy(const QString& source, const QString& targe
 {
     const QByteArray to = QFile::encodeName(target);
     bool created = false;
-    FileResult result = copyEntry(QFile::encodeName(source), to, created);
+    FileResult result = copyEntry(QFile::encodeName(source), to, created, CopyControl{});
     if (result && created)
         posix::removeTree(to);
     return result;
+}
+
+Staging PosixFileOperations::stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop)
+{
+    const CopyControl control{&stop, [this](qint64 bytes) { return pieceCopied(bytes); }, pieceBytes_};
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray into = QFile::encodeName(folder);
+    if (const int code = control.stopped())
+        return {nullptr, errorFor(code, from, QStringLiteral("Stopped before the copy began"))};
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0)
+        return {nullptr, errorFor(errno, from)};
+
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray link;
+        if (FileResult error = readLink(from, st, link))
+            return {nullptr, error};
+        auto copy = std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::link, link);
+        copy->setLinkTimes(st);
+        return {std::move(copy), std::nullopt};
+    }
+
+    if (S_ISDIR(st.st_mode)) {
+        QByteArray hidden = child(into, kStagingName);
+        if (!::mkdtemp(hidden.data()))
+            return {nullptr, errorFor(errno, into)};
+        auto copy = std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::hiddenFolder, hidden);
+        // The hidden folder stands in for the target: copyEntry fills a new one.
+        ::rmdir(hidden.constData());
+        bool created = false;
+        if (FileResult error = copyEntry(from, hidden, created, control))
+            return {nullptr, error};
+        return {std::move(copy), std::nullopt};
+    }
+
+    if (!S_ISREG(st.st_mode))
+        return {nullptr, errorFor(EINVAL, from, QStringLiteral("Not a file, folder or link but %1").arg(kindOf(st.st_mode)))};
+    Descriptor in;
+    if (FileResult error = openSource(from, st, in))
+        return {nullptr, error};
+    int fd = -1;
+    FileResult error;
+    std::unique_ptr<PosixStagedCopy> copy = stagedFile(into, fd, error);
+    if (!copy)
+        return {nullptr, error};
+    if (FileResult failed = fillFile(in.get(), fd, st, into, control))
+        return {nullptr, failed};
+    // Whole on the disk before it takes a name the user sees.
+    if (::fsync(fd) != 0)
+        return {nullptr, errorFor(errno, into)};
+    return {std::move(copy), std::nullopt};
+}
+
+int PosixFileOperations::pieceCopied(qint64)
+{
+    return 0;
 }
 
 FileResult PosixFileOperations::writeNew(const QString& path, const QByteArray& data)

@@ -12,9 +12,18 @@ public:
     FileResult makeFolder(const QString& path) override;
     FileListing list(const QString& folder) const override;
     FileResult copy(const QString& source, const QString& target) override;
+    Staging stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop) override;
     FileResult writeNew(const QString& path, const QByteArray& data) override;
     FileResult makePrivateFolder(const QString& path) override;
     FileResult removeTree(const QString& path) override;
+
+protected:
+    // Heard after each piece of a file's content is written, with the bytes
+    // written so far; an errno other than 0 fails the copy with it.
+    virtual int pieceCopied(qint64 bytes);
+    // The most bytes one piece of a file's content holds; a stop is heard
+    // between pieces.
+    qint64 pieceBytes_ = qint64(32) << 20;
 };
 
 } // namespace platform

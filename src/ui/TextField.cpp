@@ -2,7 +2,6 @@
 
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "platform/Scheduler.h"
 #include "platform/ScrollEvent.h"
 #include "ui/Text.h"
 
@@ -10,7 +9,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsSceneWheelEvent>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,9 +25,9 @@ namespace ui {
 
 namespace {
 
-QPointer<TextField>& focused()
+QPointer<TextInput>& focused()
 {
-    static QPointer<TextField> field;
+    static QPointer<TextInput> field;
     return field;
 }
 
@@ -54,7 +52,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !field_->multiline_) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             event->accept();
             field_->submit();
             return;
@@ -93,20 +91,13 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QGraphicsTextItem::focusInEvent(event);
-        if (event->reason() == Qt::ActiveWindowFocusReason && !field_->focused_) {
-            // The scene hands back a focus given up while it was inactive.
-            clearFocus();
-            return;
-        }
-        field_->report(true);
+        field_->focusGained(this, event);
     }
 
     void focusOutEvent(QFocusEvent* event) override
     {
         QGraphicsTextItem::focusOutEvent(event);
-        // The window going inactive leaves the field the focused one in it.
-        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-            field_->report(false);
+        field_->focusLost(event);
     }
 
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override
@@ -169,10 +160,8 @@ private:
     TextField* field_;
 };
 
-TextField::TextField(const QString& placeholder, QGraphicsItem* parent) : TextField(placeholder, false, parent) {}
-
-TextField::TextField(const QString& placeholder, bool multiline, QGraphicsItem* parent)
-    : View(parent), editor_(new Editor(this)), placeholder_(placeholder), multiline_(multiline)
+TextField::TextField(const QString& placeholder, QGraphicsItem* parent)
+    : TextInput(parent), editor_(new Editor(this)), placeholder_(placeholder)
 {
     setFlag(ItemHasNoContents, false);
     setFlag(ItemClipsChildrenToShape, true);
@@ -186,7 +175,7 @@ TextField::TextField(const QString& placeholder, bool multiline, QGraphicsItem* 
     connect(editor_->document(), &QTextDocument::contentsChanged, this, &TextField::contentsChanged);
 }
 
-TextField::~TextField()
+TextInput::~TextInput()
 {
     if (focused() == this)
         focused() = nullptr;
@@ -202,70 +191,20 @@ QString TextField::text() const
     return editor_->toPlainText();
 }
 
-QString TextField::clean(const QString& text) const
-{
-    return multiline_ ? text : Text::oneLine(text);
-}
-
 void TextField::setText(const QString& text)
 {
-    const QString clean = this->clean(text);
-    ++loadGeneration_;
-    if (clean == this->text() && !loading_)
+    const QString clean = Text::oneLine(text);
+    if (clean == this->text())
         return;
-    if (multiline_ && clean.size() > kLoadChunk) {
-        // Laid out a piece per turn, so a long text never freezes the panel.
-        programmatic_ = true;
-        editor_->setPlainText(QString());
-        programmatic_ = false;
-        loading_ = true;
-        editor_->setTextInteractionFlags(Qt::NoTextInteraction);
-        editor_->document()->setUndoRedoEnabled(false);
-        load(std::make_shared<const QString>(clean), 0, loadGeneration_);
-        return;
-    }
-    loading_ = false;
     programmatic_ = true;
     editor_->setPlainText(clean);
     programmatic_ = false;
     lastText_ = clean;
     QTextCursor c = editor_->textCursor();
-    c.movePosition(multiline_ ? QTextCursor::Start : QTextCursor::End);
+    c.movePosition(QTextCursor::End);
     editor_->setTextCursor(c);
     ensureCursorVisible();
     update();
-}
-
-void TextField::load(std::shared_ptr<const QString> text, qsizetype from, quint64 generation)
-{
-    if (generation != loadGeneration_)
-        return;
-    qsizetype end = std::min(text->size(), from + kLoadChunk);
-    // Pieces end at a line break where one is near, so no paragraph is laid out twice.
-    if (end < text->size()) {
-        const qsizetype lineEnd = text->indexOf(QLatin1Char('\n'), end);
-        if (lineEnd >= 0 && lineEnd - end < kLoadChunk)
-            end = lineEnd + 1;
-    }
-    QTextCursor c(editor_->document());
-    c.movePosition(QTextCursor::End);
-    programmatic_ = true;
-    c.insertText(text->mid(from, end - from));
-    programmatic_ = false;
-    if (end < text->size()) {
-        platform::get<platform::Scheduler>().async([self = QPointer<TextField>(this), text, end, generation] {
-            if (self)
-                self->load(text, end, generation);
-        });
-        return;
-    }
-    loading_ = false;
-    lastText_ = *text;
-    editor_->document()->setUndoRedoEnabled(true);
-    editor_->setTextInteractionFlags(Qt::TextEditorInteraction);
-    QTextCursor start(editor_->document());
-    editor_->setTextCursor(start);
-    ensureCursorVisible();
 }
 
 void TextField::setPlaceholder(const QString& placeholder)
@@ -301,12 +240,8 @@ void TextField::setPlaceholderColor(QColor color)
 
 void TextField::contentsChanged()
 {
-    if (loading_) {
-        update();
-        return;
-    }
     QTextDocument* doc = editor_->document();
-    if (!multiline_ && doc->blockCount() > 1) {
+    if (doc->blockCount() > 1) {
         // A line break came in (an input method, a middle-click paste): keep one line.
         QTextCursor c(doc);
         c.joinPreviousEditBlock();
@@ -324,30 +259,13 @@ void TextField::contentsChanged()
     if (now == lastText_)
         return;
     lastText_ = now;
-    if (!programmatic_ && onChange_)
-        onChange_(now);
+    if (!programmatic_)
+        changed(now);
 }
 
 void TextField::ensureCursorVisible()
 {
     const QRectF area = contentRect();
-    if (multiline_) {
-        editor_->setTextWidth(std::max<qreal>(1, area.width()));
-        const QTextCursor cursor = editor_->textCursor();
-        const QTextBlock block = cursor.block();
-        if (block.isValid() && block.layout()) {
-            const QTextLine line = block.layout()->lineForTextPosition(cursor.positionInBlock());
-            if (line.isValid()) {
-                const qreal top = block.layout()->position().y() + line.y();
-                if (top < scroll_)
-                    scroll_ = top;
-                if (top + line.height() > scroll_ + area.height())
-                    scroll_ = top + line.height() - area.height();
-            }
-        }
-        placeEditor();
-        return;
-    }
     const QTextCursor cursor = editor_->textCursor();
     const QTextBlock block = cursor.block();
     qreal x = 0;
@@ -365,14 +283,6 @@ void TextField::ensureCursorVisible()
     }
     const qreal lineHeight = QFontMetricsF(font_.toQFont()).height();
     editor_->setPos(area.left() - scroll_, area.top() + (area.height() - lineHeight) / 2);
-}
-
-void TextField::placeEditor()
-{
-    const QRectF area = contentRect();
-    const qreal most = std::max<qreal>(0, editor_->document()->size().height() - area.height());
-    scroll_ = std::clamp<qreal>(scroll_, 0, most);
-    editor_->setPos(area.left(), area.top() - scroll_);
 }
 
 void TextField::layoutContent(const QRectF&)
@@ -406,23 +316,9 @@ void TextField::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
         editor_->doubleClickBeside(event);
 }
 
-void TextField::wheelEvent(QGraphicsSceneWheelEvent* event)
-{
-    if (!multiline_) {
-        event->ignore();
-        return;
-    }
-    const qreal before = scroll_;
-    scroll_ -= platform::ScrollEvent::from(*event).pointDeltas().y();
-    placeEditor();
-    event->setAccepted(scroll_ != before);
-}
-
 QSizeF TextField::contentSize() const
 {
     const QFontMetricsF fm(font_.toQFont());
-    if (multiline_)
-        return {0, std::ceil(fm.height())};
     return {std::max(fm.horizontalAdvance(placeholder_), editor_->document()->idealWidth()), std::ceil(fm.height())};
 }
 
@@ -439,14 +335,9 @@ void TextField::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
         fm.elidedText(placeholder_, Qt::ElideRight, area.width()));
 }
 
-bool TextField::isFocused() const
-{
-    return focused_;
-}
-
 void TextField::setFocused(bool focused)
 {
-    if (focused == focused_)
+    if (focused == isFocused())
         return;
     if (focused)
         editor_->setFocus(Qt::OtherFocusReason);
@@ -455,18 +346,18 @@ void TextField::setFocused(bool focused)
     report(focused);
 }
 
-TextField* TextField::focusedField()
+TextInput* TextInput::focusedField()
 {
-    TextField* field = focused();
+    TextInput* field = focused();
     return field && field->isFocused() ? field : nullptr;
 }
 
-void TextField::setKeyboardRequestHandler(std::function<void(bool)> handler)
+void TextInput::setKeyboardRequestHandler(std::function<void(bool)> handler)
 {
     keyboardRequests() = std::move(handler);
 }
 
-void TextField::report(bool now)
+void TextInput::report(bool now)
 {
     if (now == focused_)
         return;
@@ -483,6 +374,31 @@ void TextField::report(bool now)
     }
 }
 
+bool TextInput::focusGained(QGraphicsItem* item, QFocusEvent* event)
+{
+    if (event->reason() == Qt::ActiveWindowFocusReason && !focused_) {
+        // The scene hands back a focus given up while it was inactive.
+        item->clearFocus();
+        return false;
+    }
+    report(true);
+    return true;
+}
+
+void TextInput::focusLost(QFocusEvent* event)
+{
+    // The window going inactive leaves the control the focused one in it.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        report(false);
+}
+
+void TextInput::paste()
+{
+    const auto text = platform::get<platform::Pasteboard>().string();
+    if (text && !text->isEmpty())
+        insert(*text);
+}
+
 void TextField::submit()
 {
     if (onSubmit_) {
@@ -494,8 +410,7 @@ void TextField::submit()
 QString TextField::selectedText() const
 {
     QString selected = editor_->textCursor().selectedText();
-    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return clean(selected);
+    return Text::oneLine(selected);
 }
 
 void TextField::copy()
@@ -516,17 +431,10 @@ void TextField::cut()
     ensureCursorVisible();
 }
 
-void TextField::paste()
-{
-    const auto text = platform::get<platform::Pasteboard>().string();
-    if (text && !text->isEmpty())
-        insert(*text);
-}
-
 void TextField::insert(const QString& text)
 {
     QTextCursor c = editor_->textCursor();
-    c.insertText(clean(text));
+    c.insertText(Text::oneLine(text));
     editor_->setTextCursor(c);
     ensureCursorVisible();
 }

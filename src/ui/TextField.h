@@ -6,68 +6,98 @@
 #include <QColor>
 
 #include <functional>
-#include <memory>
 
 class QGraphicsTextItem;
 
 namespace ui {
 
+// What the text controls share: the focus, reported also while the window is
+// inactive, and the edit actions, reachable for whichever control has the
+// focus (cut, copy and paste go through the platform pasteboard).
+class TextInput : public View {
+    Q_OBJECT
+public:
+    explicit TextInput(QGraphicsItem* parent = nullptr) : View(parent) {}
+    ~TextInput() override;
+
+    virtual QString text() const = 0;
+    // Sets the text without reporting it as the user's edit.
+    virtual void setText(const QString& text) = 0;
+    void setOnChange(std::function<void(const QString&)> onChange) { onChange_ = std::move(onChange); }
+    void setOnFocusChange(std::function<void(bool)> onFocusChange) { onFocusChange_ = std::move(onFocusChange); }
+
+    // The control has the focus (also while its window is inactive).
+    bool isFocused() const { return focused_; }
+    virtual void setFocused(bool focused) = 0;
+    // The control that has the focus, if any.
+    static TextInput* focusedField();
+    // Hears a control take or give up the focus, also while its window is not
+    // active (the window then takes the keyboard so typing reaches it).
+    static void setKeyboardRequestHandler(std::function<void(bool wantsKeyboard)> handler);
+
+    virtual void cut() = 0;
+    virtual void copy() = 0;
+    void paste();
+    virtual void selectAll() = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    // Types text at the cursor as the user would.
+    virtual void insert(const QString& text) = 0;
+    virtual QString selectedText() const = 0;
+
+protected:
+    void report(bool focused);
+    // The focus events of the item that takes the keys: true when the event
+    // counts (the scene hands back a focus given up while it was inactive,
+    // which the item then gives up again).
+    bool focusGained(QGraphicsItem* item, QFocusEvent* event);
+    void focusLost(QFocusEvent* event);
+    void changed(const QString& text) const
+    {
+        if (onChange_)
+            onChange_(text);
+    }
+
+private:
+    bool focused_ = false;
+    std::function<void(const QString&)> onChange_;
+    std::function<void(bool)> onFocusChange_;
+};
+
 // A single-line text field: plain text only (pasted or typed line breaks
-// become spaces), a placeholder while empty, Return submits. The edit
-// actions (cut, copy, paste through the platform pasteboard, select all,
-// undo, redo) are reachable for whichever field has the focus. Flexible in
+// become spaces), a placeholder while empty, Return submits. Flexible in
 // width, one line tall.
-class TextField : public View {
+class TextField : public TextInput {
     Q_OBJECT
 public:
     explicit TextField(const QString& placeholder = {}, QGraphicsItem* parent = nullptr);
-    ~TextField() override;
 
-    QString text() const;
-    // Sets the text without reporting it as the user's edit. A multi-line
-    // text of some length arrives over several turns, read only meanwhile.
-    void setText(const QString& text);
-    bool isLoading() const { return loading_; }
+    QString text() const override;
+    void setText(const QString& text) override;
     void setPlaceholder(const QString& placeholder);
     void setFont(const Font& font);
     void setTextColor(QColor color);
     void setPlaceholderColor(QColor color);
 
-    void setOnChange(std::function<void(const QString&)> onChange) { onChange_ = std::move(onChange); }
     void setOnSubmit(std::function<void()> onSubmit) { onSubmit_ = std::move(onSubmit); }
-    void setOnFocusChange(std::function<void(bool)> onFocusChange) { onFocusChange_ = std::move(onFocusChange); }
 
-    // The field has the focus (also while its window is inactive).
-    bool isFocused() const;
-    void setFocused(bool focused);
-    // The field that has the focus, if any.
-    static TextField* focusedField();
-    // Hears a field take or give up the focus, also while its window is not
-    // active (the window then takes the keyboard so typing reaches the field).
-    static void setKeyboardRequestHandler(std::function<void(bool wantsKeyboard)> handler);
+    void setFocused(bool focused) override;
 
-    void cut();
-    void copy();
-    void paste();
-    void selectAll();
-    void undo();
-    void redo();
-    // Types text at the cursor as the user would.
-    void insert(const QString& text);
-    QString selectedText() const;
+    void cut() override;
+    void copy() override;
+    void selectAll() override;
+    void undo() override;
+    void redo() override;
+    void insert(const QString& text) override;
+    QString selectedText() const override;
 
     QGraphicsTextItem* editor() const;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
-    // multiline: line breaks are kept, Return starts a new line, the text
-    // wraps at the field's width and scrolls vertically.
-    TextField(const QString& placeholder, bool multiline, QGraphicsItem* parent);
-
     QSizeF contentSize() const override;
-    bool hasFlexibleContent(Qt::Orientation o) const override { return multiline_ || o == Qt::Horizontal; }
+    bool hasFlexibleContent(Qt::Orientation o) const override { return o == Qt::Horizontal; }
     void layoutContent(const QRectF& rect) override;
-    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
@@ -78,10 +108,6 @@ private:
     friend class Editor;
     void contentsChanged();
     void ensureCursorVisible();
-    void placeEditor();
-    void load(std::shared_ptr<const QString> text, qsizetype from, quint64 generation);
-    QString clean(const QString& text) const;
-    void report(bool focused);
     void submit();
 
     Editor* editor_;
@@ -90,23 +116,8 @@ private:
     QColor placeholderColor_ = QColor(255, 255, 255, 110);
     QString lastText_;
     bool programmatic_ = false;
-    bool focused_ = false;
-    bool multiline_ = false;
-    bool loading_ = false;
-    quint64 loadGeneration_ = 0;
-    static constexpr qsizetype kLoadChunk = 8 * 1024;
     qreal scroll_ = 0;
-    std::function<void(const QString&)> onChange_;
     std::function<void()> onSubmit_;
-    std::function<void(bool)> onFocusChange_;
-};
-
-// A multi-line text editor: a text field whose text keeps its line breaks,
-// wraps at its width and scrolls vertically. Flexible in both directions.
-class TextEditor : public TextField {
-    Q_OBJECT
-public:
-    explicit TextEditor(QGraphicsItem* parent = nullptr) : TextField(QString(), true, parent) {}
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -41,6 +42,54 @@ struct Program {
     }
 };
 
+// A home of its own for the panel, with short box delays, and the display's
+// environment pointed at it.
+struct PrivateHome {
+    QString home = testenv::makeTempDir(QStringLiteral("home"));
+    QProcessEnvironment environment;
+
+    explicit PrivateHome(const QProcessEnvironment& display) : environment(display)
+    {
+        const QString runtime = testenv::makeTempDir(QStringLiteral("runtime"));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
+        QDir().mkpath(home + QStringLiteral("/.config/zorim"));
+        QFile prefs(home + QStringLiteral("/.config/zorim/defaults.json"));
+        EXPECT_TRUE(prefs.open(QIODevice::WriteOnly));
+        prefs.write(R"({"kBoxDelay": {"number": 1}, "kBoxEmptyDelay": {"number": 1}})");
+    }
+    // A file of the home's Documents folder with the content.
+    QString document(const QString& name, const QByteArray& content) const
+    {
+        const QString file = home + QStringLiteral("/Documents/") + name;
+        QDir().mkpath(home + QStringLiteral("/Documents"));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return file;
+    }
+};
+
+// Pressed on the drag source's file, carried up to the notch at the top
+// centre of the 640-point screen, let go there; the server spaces the steps
+// out, with room for a slow start of the drag and a slow answer of the panel.
+void dragFileToNotch(Display* x)
+{
+    XTestFakeMotionEvent(x, -1, 120, 340, 0);
+    XTestFakeButtonEvent(x, 1, True, 150);
+    for (const QPoint step : {QPoint(150, 300), QPoint(200, 200), QPoint(260, 100), QPoint(300, 40), QPoint(318, 18), QPoint(320, 16)})
+        XTestFakeMotionEvent(x, -1, step.x(), step.y(), step.y() == 300 ? 600 : 150);
+    XTestFakeMotionEvent(x, -1, 321, 17, 500);
+    XTestFakeButtonEvent(x, 1, False, 800);
+    XFlush(x);
+}
+
 } // namespace
 
 // The real panel and a file manager's drag in another process, on a real X
@@ -54,28 +103,10 @@ TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAf
     TestDisplay display;
     if (!display.isRunning())
         GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
-    const QString home = testenv::makeTempDir(QStringLiteral("home"));
-    const QString runtime = testenv::makeTempDir(QStringLiteral("runtime"));
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = display.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
-    QDir().mkpath(home + QStringLiteral("/.config/zorim"));
-    QFile prefs(home + QStringLiteral("/.config/zorim/defaults.json"));
-    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-    prefs.write(R"({"kBoxDelay": {"number": 1}, "kBoxEmptyDelay": {"number": 1}})");
-    prefs.close();
-    const QString file = home + QStringLiteral("/Documents/report.txt");
-    QDir().mkpath(home + QStringLiteral("/Documents"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Quarterly report\n");
-    f.close();
+    const PrivateHome session(display.environment());
+    const QString& home = session.home;
+    const QProcessEnvironment& env = session.environment;
+    const QString file = session.document(QStringLiteral("report.txt"), "Quarterly report\n");
 
     Program panel(QStringLiteral("zorim"), {}, env);
     ASSERT_TRUE(panel.says("Updated Notch Frame")) << panel.output.toStdString();
@@ -96,16 +127,7 @@ TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAf
             XDestroyImage(image);
         return (pixel & 0xffffff) != 0xffffff;
     };
-    // Pressed on the file, carried up to the notch at the top centre of the
-    // 640-point screen, let go there; the server spaces the steps out, with
-    // room for a slow start of the drag and a slow answer of the panel.
-    XTestFakeMotionEvent(x, -1, 120, 340, 0);
-    XTestFakeButtonEvent(x, 1, True, 150);
-    for (const QPoint step : {QPoint(150, 300), QPoint(200, 200), QPoint(260, 100), QPoint(300, 40), QPoint(318, 18), QPoint(320, 16)})
-        XTestFakeMotionEvent(x, -1, step.x(), step.y(), step.y() == 300 ? 600 : 150);
-    XTestFakeMotionEvent(x, -1, 321, 17, 500);
-    XTestFakeButtonEvent(x, 1, False, 800);
-    XFlush(x);
+    dragFileToNotch(x);
 
     const QString filed = home + QStringLiteral("/Desktop/ZORIM Box/report.txt");
     EXPECT_TRUE(source.says("drop answered: Copy", 30000)) << source.output.toStdString() << panel.output.toStdString();
@@ -120,4 +142,37 @@ TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAf
     XFlush(x);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panelShowsAt(320, 150); }, 15000)) << "collapsed once the pointer jumped away";
     XCloseDisplay(x);
+}
+
+// The box folder is tidied away by another program while the panel runs; a
+// file dropped from another application afterwards brings it back and is
+// filed into it whole.
+TEST(DropEndToEnd, ADropAfterTheBoxFolderWasRemovedIsFiledIntoItAgain)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    const PrivateHome session(display.environment());
+    const QString file = session.document(QStringLiteral("minutes.txt"), "Minutes of the meeting\n");
+    const QString box = session.home + QStringLiteral("/Desktop/ZORIM Box");
+
+    Program panel(QStringLiteral("zorim"), {}, session.environment);
+    ASSERT_TRUE(panel.says("Updated Notch Frame")) << panel.output.toStdString();
+    ASSERT_TRUE(QFileInfo(box).isDir());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-r"), box}), 0);
+    Program source(QStringLiteral("zorim_drag_source"), {file, QStringLiteral("--at"), QStringLiteral("20,300")}, session.environment);
+    ASSERT_TRUE(source.says("ready")) << source.output.toStdString();
+
+    Display* x = XOpenDisplay(display.name().constData());
+    ASSERT_TRUE(x);
+    dragFileToNotch(x);
+    XCloseDisplay(x);
+
+    EXPECT_TRUE(source.says("drop answered: Copy", 30000)) << source.output.toStdString() << panel.output.toStdString();
+    const auto filed = [&] {
+        QFile copy(box + QStringLiteral("/minutes.txt"));
+        return copy.open(QIODevice::ReadOnly) && copy.readAll() == "Minutes of the meeting\n";
+    };
+    EXPECT_TRUE(QTest::qWaitFor(filed, 30000)) << panel.output.toStdString();
+    EXPECT_FALSE(panel.output.contains("Error copying file to box")) << panel.output.toStdString();
 }

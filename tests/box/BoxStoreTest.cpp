@@ -63,6 +63,7 @@ TEST_F(BoxStore, AnOccupiedBoxPathIsLeftAloneAndEveryListingReportsIt)
 
     manager->addFiles({QUrl::fromLocalFile(write(outside + QStringLiteral("/a.txt")))});
     manager->addText(QStringLiteral("note"));
+    clock().runPending();
     EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error copying file to box: ")).size(), 1);
     EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Error saving text to box: ")).size(), 1);
     EXPECT_EQ(read(box), QByteArray("not a folder"));
@@ -86,6 +87,7 @@ TEST_F(BoxStore, DroppedFilesTakeTheirNameThenTheStampedNameThenANumber)
         for (int i = 0; i < 3; ++i) {
             const QString folder = testenv::makeTempDir(QStringLiteral("drop"));
             manager->addFiles({QUrl::fromLocalFile(write(folder + '/' + c.name, QByteArray::number(i)))});
+            clock().runPending();
         }
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(read(box + '/' + c.expected[i]), QByteArray::number(i)) << c.expected[i].toStdString();
@@ -158,6 +160,7 @@ TEST_F(BoxStore, RejectsDropsThatCannotBeCopiedSafely)
     for (const QUrl& url : drops) {
         testenv::clearLog();
         manager->addFiles({url});
+        clock().runPending();
         const QStringList errors = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
         EXPECT_EQ(errors.size(), 1) << url.toString().toStdString();
     }
@@ -172,6 +175,7 @@ TEST_F(BoxStore, ALinkToTheDesktopIsCopiedAsALink)
     const QString link = outside + QStringLiteral("/to-desktop");
     ASSERT_EQ(::symlink(QFile::encodeName(desktop).constData(), QFile::encodeName(link).constData()), 0);
     manager->addFiles({QUrl::fromLocalFile(link)});
+    clock().runPending();
     EXPECT_TRUE(QFileInfo(box + QStringLiteral("/to-desktop")).isSymLink());
 }
 

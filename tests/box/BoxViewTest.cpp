@@ -14,11 +14,13 @@
 #include "ui/ScrollView.h"
 #include "ui/TapArea.h"
 #include "ui/Text.h"
-#include "ui/TextField.h"
+#include "ui/TextEditor.h"
 
 #include <QAction>
 #include <QGraphicsBlurEffect>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 
 using Phase = platform::ScrollEvent::Phase;
@@ -380,7 +382,7 @@ TEST_F(BoxPanel, TheClipboardGrowsAfterTwoSecondsOfRestAndTheEditorPutsItsTextBa
     EXPECT_FALSE(manager->isEditingClipboard());
     EXPECT_FALSE(view->content()->graphicsEffect());
     EXPECT_EQ(testenv::pasteboard().string(), QStringLiteral("copied")) << "cancel leaves the pasteboard";
-    EXPECT_EQ(view->tempClipboardText(), QStringLiteral("edited\nsecond line"));
+    EXPECT_EQ(manager->tempClipboardText(), QStringLiteral("edited\nsecond line"));
 
     view->openEditor();
     view->editorOverlay()->editor()->insert("Re: "); // the editor opens at the top
@@ -402,7 +404,7 @@ TEST_F(BoxPanel, AClickInsideTheEditorsCardKeepsTheEditAndOnlyTheBackdropBeyondI
     click(editor, QPointF(30, 15));
     QTest::keyClick(stage.view.viewport(), Qt::Key_End);
     QTest::keyClicks(stage.view.viewport(), " typed");
-    ASSERT_EQ(view->tempClipboardText(), QStringLiteral("copied typed"));
+    ASSERT_EQ(editor->text(), QStringLiteral("copied typed"));
 
     auto* card = find<ui::View>("editorCard");
     auto* save = find<ui::Button>("editorSave");
@@ -433,7 +435,7 @@ TEST_F(BoxPanel, AClickInsideTheEditorsCardKeepsTheEditAndOnlyTheBackdropBeyondI
     click(card, QPointF(1, 1));
     clock().runPending();
     EXPECT_FALSE(manager->isEditingClipboard());
-    EXPECT_EQ(view->tempClipboardText(), QStringLiteral("copied typed more")) << "the typed text waits for the next opening";
+    EXPECT_EQ(manager->tempClipboardText(), QStringLiteral("copied typed more")) << "the typed text waits for the next opening";
 }
 
 TEST_F(BoxPanel, AVeryLongClipboardTextIsShownInPartAndEditedWhole)
@@ -445,18 +447,26 @@ TEST_F(BoxPanel, AVeryLongClipboardTextIsShownInPartAndEditedWhole)
     manager->setClipboardContent(log);
     EXPECT_EQ(view->clipboardSection()->shownText().size(), ClipboardSection::shownCharacters + 1);
 
-    // The editor takes it a piece per turn; saving meanwhile still puts back all of it.
+    // The editor takes all of it at once and lays out only the lines in sight.
     view->openEditor();
     ui::TextEditor* editor = view->editorOverlay()->editor();
-    EXPECT_TRUE(editor->isLoading());
-    EXPECT_LT(editor->text().size(), 20000);
-    clock().runPending();
-    EXPECT_FALSE(editor->isLoading());
     EXPECT_EQ(editor->text(), log);
-    view->cancelEditor();
-    view->openEditor();
-    view->saveEditor();
-    EXPECT_EQ(manager->clipboardContent(), log);
+    QImage frame(450, 360, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&frame);
+    stage.scene.render(&painter);
+    EXPECT_GT(editor->laidOutCount(), 0);
+    EXPECT_LT(editor->laidOutCount(), 400);
+
+    // Typed at its very end, after a jump there; saving puts back the whole.
+    click(editor, QPointF(20, 10));
+    QTest::keyClick(stage.view.viewport(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(stage.view.viewport(), "end");
+    stage.scene.render(&painter);
+    painter.end();
+    EXPECT_LT(editor->laidOutCount(), 400);
+    EXPECT_EQ(editor->text(), log + "end");
+    click(find<ui::Button>("editorSave"));
+    EXPECT_EQ(manager->clipboardContent(), log + "end");
 }
 
 TEST_F(BoxPanel, TenThousandFilesBuildOnlyTheRowsInSightAndScrollingBuildsTheRest)

@@ -37,3 +37,10 @@ platform::FileResult FakeFileOperations::copy(const QString& source, const QStri
         return injected(failWith, target);
     return PosixFileOperations::copy(source, target);
 }
+
+platform::Staging FakeFileOperations::stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop)
+{
+    if (failWith)
+        return {nullptr, injected(failWith, folder)};
+    return PosixFileOperations::stageCopy(source, folder, stop);
+}

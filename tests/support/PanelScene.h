@@ -26,6 +26,17 @@ struct PanelScene {
         testenv::scheduler().runPending();
     }
 
+    // The first shown view of the type in the scene (the open tab's, say).
+    template <class T>
+    T* shown() const
+    {
+        for (QGraphicsItem* item : scene.items()) {
+            if (auto* view = dynamic_cast<T*>(item); view && view->isVisible())
+                return view;
+        }
+        return nullptr;
+    }
+
     // Draws the scene's top into the image as the window would.
     void render(QImage& image)
     {

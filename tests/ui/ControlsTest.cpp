@@ -8,6 +8,7 @@
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/SymbolTable.h"
+#include "ui/TextEditor.h"
 #include "ui/TextField.h"
 
 #include <QApplication>

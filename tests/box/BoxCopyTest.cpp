@@ -1,0 +1,212 @@
+#include "BoxFixture.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <cerrno>
+
+// Copies into the box run on a worker, are made whole under no name the list
+// shows, and take their name without replacing anything.
+using BoxCopy = BoxFixture;
+
+namespace {
+
+// A file of a few pieces, so a copy of it can be caught half way.
+constexpr qint64 kPiece = 4096;
+QByteArray pieces(int count)
+{
+    QByteArray data;
+    for (int i = 0; i < count; ++i)
+        data += QByteArray(kPiece, char('a' + i));
+    return data;
+}
+
+} // namespace
+
+TEST_F(BoxCopy, ADropIsCopiedOffTheMainThreadAndShowsOnlyOnceWhole)
+{
+    auto manager = start();
+    auto& files = testenv::fileOperations();
+    files.setPieceBytes(kPiece);
+    const QByteArray content = pieces(4);
+    const QString source = write(outside + QStringLiteral("/big.bin"), content);
+
+    clock().holdBackground = true;
+    manager->addFiles({QUrl::fromLocalFile(source)});
+    clock().runPending();
+    EXPECT_EQ(clock().heldBackgroundCount(), 1) << "the copy waits for a worker; the main thread has returned";
+    EXPECT_TRUE(boxEntries(box).isEmpty());
+
+    // Half way through, neither the folder nor its listing shows the file.
+    QStringList seenHalfWay;
+    files.onPiece = [&](qint64 bytes) {
+        if (bytes == 2 * kPiece) {
+            // A hidden name may hold the copy meanwhile; the list never shows one.
+            for (const QString& name : boxEntries(box)) {
+                if (!name.startsWith(QLatin1Char('.')))
+                    seenHalfWay << name;
+            }
+            for (const platform::FileEntry& entry : files.list(box).entries)
+                seenHalfWay << entry.name;
+        }
+        return 0;
+    };
+    clock().runBackground();
+    EXPECT_TRUE(seenHalfWay.isEmpty()) << seenHalfWay.join(", ").toStdString();
+    EXPECT_EQ(read(box + QStringLiteral("/big.bin")), content);
+    EXPECT_TRUE(manager->droppedFiles().isEmpty()) << "the row comes with the listing, on the main thread";
+    clock().runPending();
+    EXPECT_EQ(names(*manager), QStringList{"big.bin"});
+    EXPECT_EQ(boxEntries(box), QStringList{"big.bin"});
+    EXPECT_TRUE(testenv::logLines().isEmpty()) << testenv::logLines().join('\n').toStdString();
+}
+
+TEST_F(BoxCopy, ACopyThatFailsOrIsStoppedLeavesNothingInTheBoxAndSaysWhy)
+{
+    struct Case {
+        const char* what;
+        // Runs half way through the copy; an errno fails it there.
+        std::function<int(std::unique_ptr<BoxManager>&, const QString& source)> halfWay;
+        const char* said; // in the log line
+    };
+    const Case cases[] = {
+        {"the disk fills up", [](auto&, const QString&) { return ENOSPC; }, "No space left on device"},
+        {"the panel quits",
+            [](std::unique_ptr<BoxManager>& manager, const QString&) {
+                manager.reset();
+                return 0;
+            },
+            "Stopped before the copy was whole"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        testenv::clearLog();
+        auto manager = start();
+        auto& files = testenv::fileOperations();
+        files.setPieceBytes(kPiece);
+        const QString source = write(outside + QStringLiteral("/report.pdf"), pieces(4));
+        files.onPiece = [&](qint64 bytes) { return bytes == 2 * kPiece ? c.halfWay(manager, source) : 0; };
+        if (manager)
+            manager->addFiles({QUrl::fromLocalFile(source)});
+        clock().runPending();
+        files.onPiece = {};
+        EXPECT_TRUE(boxEntries(box).isEmpty()) << c.what << ": no file, hidden or not: " << boxEntries(box).join(", ").toStdString();
+        const QStringList errors = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
+        ASSERT_EQ(errors.size(), 1) << c.what;
+        EXPECT_TRUE(errors[0].contains(QLatin1String(c.said))) << c.what << ": " << errors[0].toStdString();
+        EXPECT_EQ(read(source), pieces(4)) << c.what << ": the original stays";
+        if (manager) {
+            EXPECT_TRUE(manager->droppedFiles().isEmpty()) << c.what;
+        }
+    }
+
+    // A file gone before its turn: its line, and the drop's other file still lands.
+    testenv::clearLog();
+    auto manager = start();
+    clock().holdBackground = true;
+    const QString gone = write(outside + QStringLiteral("/gone.txt"));
+    const QString kept = write(outside + QStringLiteral("/kept.txt"), "kept");
+    manager->addFiles({QUrl::fromLocalFile(gone), QUrl::fromLocalFile(kept)});
+    QFile::remove(gone);
+    clock().runBackground();
+    clock().runPending();
+    EXPECT_EQ(names(*manager), QStringList{"kept.txt"});
+    const QStringList errors = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("No such file or directory"))) << errors[0].toStdString();
+}
+
+TEST_F(BoxCopy, ANameTakenWhileTheCopyRanIsNeverReplaced)
+{
+    auto manager = start();
+    auto& files = testenv::fileOperations();
+    files.setPieceBytes(kPiece);
+    const QString source = write(outside + QStringLiteral("/report.pdf"), pieces(3));
+    // Another program files its own report.pdf while ours is copied.
+    files.onPiece = [&](qint64 bytes) {
+        if (bytes == kPiece)
+            write(box + QStringLiteral("/report.pdf"), "theirs");
+        return 0;
+    };
+    manager->addFiles({QUrl::fromLocalFile(source)});
+    clock().runPending();
+    EXPECT_EQ(read(box + QStringLiteral("/report.pdf")), QByteArray("theirs"));
+    EXPECT_EQ(read(box + QStringLiteral("/report_") + seconds() + QStringLiteral(".pdf")), pieces(3));
+    EXPECT_EQ(boxEntries(box).size(), 2);
+}
+
+TEST_F(BoxCopy, DropsAreCopiedOneAfterTheOtherInTheOrderMade)
+{
+    auto manager = start();
+    clock().holdBackground = true;
+    for (const QByteArray& content : {QByteArray("first"), QByteArray("second")}) {
+        const QString folder = testenv::makeTempDir(QStringLiteral("drop"));
+        manager->addFiles({QUrl::fromLocalFile(write(folder + QStringLiteral("/same.txt"), content))});
+    }
+    clock().runPending();
+    EXPECT_EQ(clock().heldBackgroundCount(), 1) << "the second drop waits for the first";
+    clock().runBackground();
+    clock().runPending();
+    EXPECT_EQ(clock().heldBackgroundCount(), 1);
+    clock().runBackground();
+    clock().runPending();
+    EXPECT_EQ(read(box + QStringLiteral("/same.txt")), QByteArray("first"));
+    EXPECT_EQ(read(box + QStringLiteral("/same_") + seconds() + QStringLiteral(".txt")), QByteArray("second"));
+    EXPECT_EQ(names(*manager).size(), 2);
+}
+
+TEST_F(BoxCopy, ABoxFolderRemovedByAnotherProgramComesBackForTheNextDropNoteAndImage)
+{
+    struct Case {
+        const char* what;
+        QStringList command; // run as another process, the box folder appended
+    };
+    const Case cases[] = {
+        {"deleted", {QStringLiteral("rm"), QStringLiteral("-r")}},
+        {"moved away", {QStringLiteral("mv"), QStringLiteral("-T")}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        testenv::clearLog();
+        auto manager = start();
+        clock().advance(0.5);
+        write(box + QStringLiteral("/old.txt"), "old");
+        QStringList arguments = c.command.mid(1);
+        arguments << box;
+        if (c.command.first() == QLatin1String("mv"))
+            arguments << outside + QStringLiteral("/tidied");
+        ASSERT_EQ(QProcess::execute(c.command.first(), arguments), 0) << c.what;
+        ASSERT_FALSE(QFileInfo::exists(box)) << c.what;
+
+        const QString source = write(outside + QStringLiteral("/dropped.txt"), "dropped");
+        manager->addFiles({QUrl::fromLocalFile(source)});
+        clock().runPending();
+        EXPECT_EQ(read(box + QStringLiteral("/dropped.txt")), QByteArray("dropped")) << c.what;
+        EXPECT_EQ(names(*manager), QStringList{"dropped.txt"}) << c.what;
+
+        const QString noteName = QStringLiteral("copied text ") + seconds() + QStringLiteral(".txt");
+        platform::posix::removeTree(QFile::encodeName(box));
+        manager->addText(QStringLiteral("copied text"));
+        clock().runPending();
+        EXPECT_EQ(read(box + QLatin1Char('/') + noteName), QByteArray("copied text")) << c.what;
+
+        platform::posix::removeTree(QFile::encodeName(box));
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        testenv::pasteboard().copyImage(image);
+        clock().advance(0.5);
+        clock().runPending();
+        EXPECT_EQ(QImage(box + QStringLiteral("/Copied Image ") + seconds() + QStringLiteral(".png")).size(), QSize(2, 2))
+            << c.what;
+        EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error")).isEmpty())
+            << c.what << ": " << testenv::logLines().join('\n').toStdString();
+
+        // The Desktop itself, dropped while the box is gone, would hold the box made for it.
+        platform::posix::removeTree(QFile::encodeName(box));
+        manager->addFiles({QUrl::fromLocalFile(desktop)});
+        clock().runPending();
+        EXPECT_EQ(testenv::logLines().filter(QStringLiteral("The folder holds the box itself")).size(), 1) << c.what;
+        EXPECT_TRUE(boxEntries(box).isEmpty()) << c.what;
+    }
+}
