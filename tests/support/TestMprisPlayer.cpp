@@ -67,18 +67,35 @@ private:
     std::shared_ptr<TestMprisPlayer::State> state_;
 };
 
+// Made with the first player of the moment, ended with the last; players
+// are made and ended on the main thread.
+std::shared_ptr<QThread> playerThread()
+{
+    static std::weak_ptr<QThread> current;
+    if (auto thread = current.lock())
+        return thread;
+    std::shared_ptr<QThread> thread(new QThread, [](QThread* ending) {
+        ending->quit();
+        ending->wait();
+        delete ending;
+    });
+    thread->setObjectName(QStringLiteral("test players"));
+    thread->start();
+    current = thread;
+    return thread;
+}
+
 } // namespace
 
 TestMprisPlayer::TestMprisPlayer(PrivateBus& bus, const QString& name)
-    : state_(std::make_shared<State>()), service_(QStringLiteral("org.mpris.MediaPlayer2.") + name)
+    : state_(std::make_shared<State>()), service_(QStringLiteral("org.mpris.MediaPlayer2.") + name), thread_(playerThread())
 {
     state_->properties = {{QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")},
         {QStringLiteral("Rate"), 1.0}, {QStringLiteral("Position"), qint64(0)},
         {QStringLiteral("Metadata"), QVariantMap()}};
     auto* object = new PlayerObject(state_);
     object_ = object;
-    object->moveToThread(&thread_);
-    thread_.start();
+    object->moveToThread(thread_.get());
     QDBusConnection connection = bus.connect(QStringLiteral("player-") + name);
     connectionName_ = connection.name();
     connection.registerVirtualObject(kPath, object, QDBusConnection::SingleNode);
@@ -93,9 +110,9 @@ TestMprisPlayer::~TestMprisPlayer()
     connection.unregisterObject(kPath);
     // Closing the connection makes the player vanish from the bus at once.
     QDBusConnection::disconnectFromBus(connectionName_);
-    thread_.quit();
-    thread_.wait();
-    delete object_;
+    // Goes on its thread once any call it is answering is done; the thread
+    // deletes what is left when it ends with the last player.
+    object_->deleteLater();
 }
 
 QString TestMprisPlayer::service() const

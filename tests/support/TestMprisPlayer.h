@@ -11,8 +11,10 @@
 class PrivateBus;
 
 // A small MPRIS player for the tests: publishes what the test sets, records
-// the calls it receives, and can hang or refuse. It answers on a thread of
-// its own, so a test may call it from the main thread and wait.
+// the calls it receives, and can hang or refuse. It answers on a thread
+// other than the main one, so a test may call it from the main thread and
+// wait; all players share that thread, since two threads marshalling a type
+// for the first time at once corrupt the bus library's signature cache.
 class TestMprisPlayer {
 public:
     // Owns "org.mpris.MediaPlayer2.<name>" on the bus.
@@ -49,6 +51,6 @@ private:
     std::shared_ptr<State> state_;
     QString service_;
     QString connectionName_;
-    QThread thread_;
+    std::shared_ptr<QThread> thread_;
     QObject* object_ = nullptr;
 };
