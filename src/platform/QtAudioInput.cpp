@@ -1,6 +1,7 @@
 #include "platform/QtAudioInput.h"
 
 #include "platform/AudioSamples.h"
+#include "platform/HandOver.h"
 #include "platform/Scheduler.h"
 
 #include <QAudioDevice>
@@ -168,7 +169,7 @@ QtAudioInput::QtAudioInput(std::shared_ptr<Scheduler> scheduler) : scheduler_(st
 QtAudioInput::~QtAudioInput()
 {
     removeTap();
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->shutdown(); }, Qt::QueuedConnection);
+    postTo(worker_, [w = worker_] { w->shutdown(); });
     thread_.quit();
     thread_.wait();
 }
@@ -203,7 +204,7 @@ bool QtAudioInput::hasTap() const
 
 void QtAudioInput::prepare()
 {
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->prepare(); }, Qt::QueuedConnection);
+    postTo(worker_, [w = worker_] { w->prepare(); });
 }
 
 std::optional<QString> QtAudioInput::start()
@@ -217,7 +218,7 @@ std::optional<QString> QtAudioInput::start()
     }
     running_ = true;
     const int run = ++run_;
-    QMetaObject::invokeMethod(worker_, [w = worker_, run] { w->startRun(run); }, Qt::QueuedConnection);
+    postTo(worker_, [w = worker_, run] { w->startRun(run); });
     return std::nullopt;
 }
 
@@ -226,7 +227,7 @@ void QtAudioInput::stop()
     if (!running_)
         return;
     running_ = false;
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->stopRun(); }, Qt::QueuedConnection);
+    postTo(worker_, [w = worker_] { w->stopRun(); });
 }
 
 void QtAudioInput::stoppedByItself(int run, const QString& error)

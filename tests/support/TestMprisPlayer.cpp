@@ -2,10 +2,15 @@
 
 #include "PrivateBus.h"
 
+#include "platform/HandOver.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
+#include <QThread>
+
+#include <future>
 
 namespace {
 
@@ -67,22 +72,35 @@ private:
     std::shared_ptr<TestMprisPlayer::State> state_;
 };
 
+} // namespace
+
+struct TestMprisPlayer::Thread {
+    QThread thread;
+    // Lives on the thread: work handed to it runs there.
+    QObject* context = nullptr;
+};
+
+namespace {
+
 // Made with the first player of the moment, ended with the last; players
 // are made and ended on the main thread.
-std::shared_ptr<QThread> playerThread()
+std::shared_ptr<TestMprisPlayer::Thread> playerThread()
 {
-    static std::weak_ptr<QThread> current;
-    if (auto thread = current.lock())
-        return thread;
-    std::shared_ptr<QThread> thread(new QThread, [](QThread* ending) {
-        ending->quit();
-        ending->wait();
+    static std::weak_ptr<TestMprisPlayer::Thread> current;
+    if (auto running = current.lock())
+        return running;
+    std::shared_ptr<TestMprisPlayer::Thread> made(new TestMprisPlayer::Thread, [](TestMprisPlayer::Thread* ending) {
+        ending->context->deleteLater();
+        ending->thread.quit();
+        ending->thread.wait();
         delete ending;
     });
-    thread->setObjectName(QStringLiteral("test players"));
-    thread->start();
-    current = thread;
-    return thread;
+    made->thread.setObjectName(QStringLiteral("test players"));
+    made->context = new QObject;
+    made->context->moveToThread(&made->thread);
+    made->thread.start();
+    current = made;
+    return made;
 }
 
 } // namespace
@@ -93,9 +111,11 @@ TestMprisPlayer::TestMprisPlayer(PrivateBus& bus, const QString& name)
     state_->properties = {{QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")},
         {QStringLiteral("Rate"), 1.0}, {QStringLiteral("Position"), qint64(0)},
         {QStringLiteral("Metadata"), QVariantMap()}};
-    auto* object = new PlayerObject(state_);
+    // Made on the thread that answers for it, so all it holds is that thread's own.
+    std::promise<PlayerObject*> made;
+    platform::postTo(thread_->context, [&made, state = state_] { made.set_value(new PlayerObject(state)); });
+    auto* object = made.get_future().get();
     object_ = object;
-    object->moveToThread(thread_.get());
     QDBusConnection connection = bus.connect(QStringLiteral("player-") + name);
     connectionName_ = connection.name();
     connection.registerVirtualObject(kPath, object, QDBusConnection::SingleNode);

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QMutex>
 #include <QStringList>
-#include <QThread>
 #include <QVariantMap>
 
 #include <memory>
@@ -46,11 +45,13 @@ public:
         QString failure;
         QStringList calls;
     };
+    // The one thread all players answer on.
+    struct Thread;
 
 private:
     std::shared_ptr<State> state_;
     QString service_;
     QString connectionName_;
-    std::shared_ptr<QThread> thread_;
+    std::shared_ptr<Thread> thread_;
     QObject* object_ = nullptr;
 };
