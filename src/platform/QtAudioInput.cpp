@@ -169,8 +169,13 @@ QtAudioInput::QtAudioInput(std::shared_ptr<Scheduler> scheduler) : scheduler_(st
 QtAudioInput::~QtAudioInput()
 {
     removeTap();
-    postTo(worker_, [w = worker_] { w->shutdown(); });
-    thread_.quit();
+    // The loop ends from within, after the shutdown: a quit from here ends it
+    // after the event it is handling, before the shutdown waiting behind, and
+    // the worker then meets the shutdown while it is being destroyed.
+    postTo(worker_, [w = worker_, thread = &thread_] {
+        w->shutdown();
+        thread->quit();
+    });
     thread_.wait();
 }
 

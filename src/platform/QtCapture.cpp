@@ -52,8 +52,12 @@ QtCapture::QtCapture(std::shared_ptr<Scheduler> scheduler, QString deviceFolder)
 
 QtCapture::~QtCapture()
 {
-    sessionQueue([this] { teardown(); });
-    thread_.quit();
+    // The loop ends from within, after the teardown: a quit from here would
+    // end it before a teardown still waiting behind the event in hand.
+    sessionQueue([this] {
+        teardown();
+        thread_.quit();
+    });
     thread_.wait();
 }
 
