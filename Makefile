@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps run build test bench fuzz shots clean
+.PHONY: deps run build test tsan bench fuzz shots clean
 
 deps:
 	./scripts/install-deps.sh
@@ -22,6 +22,17 @@ build/test/build.ninja:
 test: deps build/test/build.ninja
 	cmake --build build/test
 	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The test programs that run threads of their own, under the thread
+# sanitizer; not part of `make test`.
+TSAN_TESTS ?= platform box calendarservice dictation app
+
+build/tsan/build.ninja:
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORIM_TSAN=ON
+
+tsan: deps build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS) --target zorim zorim_drag_source $(addprefix tests_,$(TSAN_TESTS))
+	JOBS=$(JOBS) ./scripts/tsan.sh $(TSAN_TESTS)
 
 build/bench/build.ninja:
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORIM_TESTS=OFF -DZORIM_BENCH=ON

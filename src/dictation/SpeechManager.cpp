@@ -7,11 +7,11 @@
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "platform/Random.h"
 #include "platform/Scheduler.h"
 #include "platform/SpeechRecognizer.h"
 
 #include <QPointer>
-#include <QRandomGenerator>
 
 #include <cmath>
 
@@ -138,7 +138,7 @@ void SpeechManager::tap(const platform::AudioBuffer& buffer, TapKind kind, quint
         if (!alive.lock())
             return;
         setAudioLevel(value);
-        if (kind != TapKind::monitoring && QRandomGenerator::global()->bounded(51) == 0)
+        if (kind != TapKind::monitoring && platform::get<platform::Random>().bounded(51) == 0)
             platform::log(QStringLiteral("SpeechManager: Buffer Received. Level: ") + platform::floatText(value));
         if (kind == TapKind::field)
             heardInField(task, value, seconds);

@@ -1,5 +1,6 @@
 #include "platform/EdsEventStore.h"
 
+#include "platform/HandOver.h"
 #include "platform/IcalItemFile.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
@@ -286,11 +287,10 @@ public:
         g_source_set_callback(
             idle,
             [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
+                (*static_cast<HandOver*>(data))();
                 return G_SOURCE_REMOVE;
             },
-            new std::function<void()>(std::move(task)),
-            [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+            new HandOver(std::move(task)), [](gpointer data) { delete static_cast<HandOver*>(data); });
         g_source_attach(idle, context_);
         g_source_unref(idle);
     }

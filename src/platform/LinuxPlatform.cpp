@@ -32,6 +32,7 @@
 #include "platform/QtScreens.h"
 #include "platform/QtWindowSystem.h"
 #include "platform/SysfsRadios.h"
+#include "platform/SystemRandom.h"
 #include "platform/VdirEventStore.h"
 #include "platform/X11Pasteboard.h"
 #include "platform/X11WindowSystem.h"
@@ -71,6 +72,7 @@ void installLinuxPlatform()
 {
     auto scheduler = std::make_shared<QtScheduler>();
     install<Scheduler>(scheduler);
+    install<Random>(std::make_shared<SystemRandom>());
     install<Defaults>(std::make_shared<JsonDefaults>(JsonDefaults::standardPath(), *scheduler));
     install<NotificationCenter>(std::make_shared<NotificationCenter>());
     install<LoginItems>(std::make_shared<XdgAutostart>());

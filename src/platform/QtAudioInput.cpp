@@ -1,6 +1,7 @@
 #include "platform/QtAudioInput.h"
 
 #include "platform/AudioSamples.h"
+#include "platform/HandOver.h"
 #include "platform/Scheduler.h"
 
 #include <QAudioDevice>
@@ -168,8 +169,13 @@ QtAudioInput::QtAudioInput(std::shared_ptr<Scheduler> scheduler) : scheduler_(st
 QtAudioInput::~QtAudioInput()
 {
     removeTap();
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->shutdown(); }, Qt::QueuedConnection);
-    thread_.quit();
+    // The loop ends from within, after the shutdown: a quit from here ends it
+    // after the event it is handling, before the shutdown waiting behind, and
+    // the worker then meets the shutdown while it is being destroyed.
+    postTo(worker_, [w = worker_, thread = &thread_] {
+        w->shutdown();
+        thread->quit();
+    });
     thread_.wait();
 }
 
@@ -203,7 +209,7 @@ bool QtAudioInput::hasTap() const
 
 void QtAudioInput::prepare()
 {
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->prepare(); }, Qt::QueuedConnection);
+    postTo(worker_, [w = worker_] { w->prepare(); });
 }
 
 std::optional<QString> QtAudioInput::start()
@@ -217,7 +223,7 @@ std::optional<QString> QtAudioInput::start()
     }
     running_ = true;
     const int run = ++run_;
-    QMetaObject::invokeMethod(worker_, [w = worker_, run] { w->startRun(run); }, Qt::QueuedConnection);
+    postTo(worker_, [w = worker_, run] { w->startRun(run); });
     return std::nullopt;
 }
 
@@ -226,7 +232,7 @@ void QtAudioInput::stop()
     if (!running_)
         return;
     running_ = false;
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->stopRun(); }, Qt::QueuedConnection);
+    postTo(worker_, [w = worker_] { w->stopRun(); });
 }
 
 void QtAudioInput::stoppedByItself(int run, const QString& error)

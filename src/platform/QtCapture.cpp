@@ -1,6 +1,7 @@
 #include "platform/QtCapture.h"
 
 #include "platform/AudioSamples.h"
+#include "platform/HandOver.h"
 #include "platform/VideoFrameImage.h"
 
 #include <QAudioSource>
@@ -51,8 +52,12 @@ QtCapture::QtCapture(std::shared_ptr<Scheduler> scheduler, QString deviceFolder)
 
 QtCapture::~QtCapture()
 {
-    sessionQueue([this] { teardown(); });
-    thread_.quit();
+    // The loop ends from within, after the teardown: a quit from here would
+    // end it before a teardown still waiting behind the event in hand.
+    sessionQueue([this] {
+        teardown();
+        thread_.quit();
+    });
     thread_.wait();
 }
 
@@ -81,7 +86,7 @@ void QtCapture::requestAccess(Media media, std::function<void(bool)> completion)
 
 void QtCapture::sessionQueue(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
+    postTo(context_, std::move(work));
 }
 
 void QtCapture::setErrorHandler(ErrorHandler handler)
@@ -209,7 +214,7 @@ void QtCapture::frameArrived(const QVideoFrame& frame)
     if (convertQueued_)
         return;
     convertQueued_ = true;
-    QMetaObject::invokeMethod(context_, [this] { convertFrame(); }, Qt::QueuedConnection);
+    postTo(context_, [this] { convertFrame(); });
 }
 
 void QtCapture::convertFrame()

@@ -1,9 +1,10 @@
 #include "platform/QtScheduler.h"
 
+#include "platform/HandOver.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -29,7 +30,7 @@ void onMainThread(std::function<void()> fn)
     if (QThread::currentThread() == app->thread())
         fn();
     else
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+        postTo(app, std::move(fn));
 }
 
 // Polls and tickers of a quarter second or more fire on a common grid of the
@@ -116,7 +117,7 @@ QDateTime QtScheduler::now() const
 void QtScheduler::async(Task task)
 {
     if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+        postTo(app, std::move(task));
 }
 
 TimerHandle QtScheduler::after(double seconds, Task task)
@@ -131,7 +132,7 @@ TimerHandle QtScheduler::every(double seconds, Task task)
 
 void QtScheduler::background(Task task)
 {
-    QThreadPool::globalInstance()->start(std::move(task));
+    runInPool(std::move(task));
 }
 
 } // namespace platform

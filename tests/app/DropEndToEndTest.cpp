@@ -1,5 +1,6 @@
 #include "TestDisplay.h"
 #include "TestPlatform.h"
+#include "TestProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,7 @@ namespace {
 
 // A program of the build started on the test's display with a private home.
 struct Program {
-    QProcess process;
+    TestProcess process;
     QByteArray output;
 
     Program(const QString& name, const QStringList& arguments, const QProcessEnvironment& environment)
@@ -131,11 +132,14 @@ TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAf
 
     const QString filed = home + QStringLiteral("/Desktop/ZORIM Box/report.txt");
     EXPECT_TRUE(source.says("drop answered: Copy", 30000)) << source.output.toStdString() << panel.output.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(filed); }, 30000)) << panel.output.toStdString();
+    // The copy may be under way: what counts is the whole content, not the name.
+    const auto filedContent = [&] {
+        QFile copy(filed);
+        return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filedContent() == "Quarterly report\n"; }, 30000))
+        << filedContent().toStdString() << panel.output.toStdString();
     EXPECT_TRUE(QFile::exists(file)) << "the original stays where it was";
-    QFile copy(filed);
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), "Quarterly report\n");
 
     EXPECT_TRUE(panelShowsAt(320, 150)) << "the box tab is open";
     XTestFakeMotionEvent(x, -1, 320, 420, 300);

@@ -3,6 +3,7 @@
 #include "FakeWindowSystem.h"
 #include "SceneSearch.h"
 #include "TestPlatform.h"
+#include "TestProcess.h"
 
 #include "app/AppDelegate.h"
 #include "app/NotchWindow.h"
@@ -27,7 +28,6 @@
 #include "status/HardwareMonitor.h"
 #include <QMenu>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
@@ -644,7 +644,7 @@ TEST(Application, ASecondStartFindsTheFirstLogsOneLineAndEnds)
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zorim");
     ASSERT_TRUE(QFile::exists(program));
 
-    QProcess first;
+    TestProcess first;
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(program);
@@ -654,7 +654,7 @@ TEST(Application, ASecondStartFindsTheFirstLogsOneLineAndEnds)
         firstOutput += first.readAll();
     ASSERT_TRUE(firstOutput.contains("Updated Notch Frame")) << firstOutput.toStdString();
 
-    QProcess second;
+    TestProcess second;
     second.setProcessEnvironment(env);
     second.start(program);
     ASSERT_TRUE(second.waitForFinished(30000));

@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 #include "FakePasteboard.h"
+#include "FakeRandom.h"
 #include "FakeScheduler.h"
 #include "FakeSpeech.h"
 #include "TestPlatform.h"
@@ -224,29 +225,27 @@ TEST_F(SpeechTest, DictationFeedsTheRequestAndMetersTheLevel)
     EXPECT_NEAR(speech().audioLevel(), 0.6, 1e-5) << "the level keeps its last value";
 }
 
-TEST_F(SpeechTest, OnlyTheDictationTapLogsOneBufferInFiftyOne)
+// Each dictation buffer draws from 0 to 50 and logs its level on a 0; the
+// draws come from the test, so which buffers log is known.
+TEST_F(SpeechTest, OnlyTheDictationTapLogsTheBuffersThatDrawZeroOfFiftyOne)
 {
-    const auto bufferLines = [&] {
-        int n = 0;
-        for (const QString& line : testenv::logLines())
-            n += line.startsWith(QStringLiteral("SpeechManager: Buffer Received. Level: 0.600"));
-        return n;
+    const auto deliver = [&](std::initializer_list<float> values) {
+        testenv::clearLog();
+        for (const float value : values)
+            engine().deliver(engine().constant(value, 1024));
+        time().runPending();
+        return testenv::logLines();
     };
     speech().startMonitoring();
-    testenv::clearLog();
-    for (int i = 0; i < 2040; ++i)
-        engine().deliver(engine().constant(0.1f, 1024));
-    time().runPending();
-    EXPECT_EQ(bufferLines(), 0);
+    testenv::random().draws = {0, 0, 0};
+    EXPECT_EQ(deliver({0.1f, 0, 1}), QStringList()) << "metering alone logs no buffer";
+    EXPECT_EQ(testenv::random().bounds, QList<quint32>()) << "and draws nothing";
 
     speech().startRecording();
-    testenv::clearLog();
-    for (int i = 0; i < 2040; ++i)
-        engine().deliver(engine().constant(0.1f, 1024));
-    time().runPending();
-    // 40 expected; outside this range about once in a million runs.
-    EXPECT_GT(bufferLines(), 10);
-    EXPECT_LT(bufferLines(), 90);
+    testenv::random().draws = {50, 0, 50, 0};
+    EXPECT_EQ(deliver({0.1f, 0, 0.1f, 1}),
+        QStringList({"SpeechManager: Buffer Received. Level: 0.0", "SpeechManager: Buffer Received. Level: 1.0"}));
+    EXPECT_EQ(testenv::random().bounds, QList<quint32>(4, 51)) << "one draw from 0 to 50 per buffer";
 }
 
 TEST_F(SpeechTest, PasteWritesTextAndSpaceThenControlVWithPauses)

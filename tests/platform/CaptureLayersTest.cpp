@@ -56,8 +56,9 @@ TEST(QtCapture, SessionWorkRunsOffTheMainThreadAndTheLayerGoesQuietly)
 {
     auto scheduler = std::make_shared<platform::QtScheduler>();
     const QString dev = testenv::makeTempDir(QStringLiteral("nodev"));
-    bool done = false;
-    Qt::HANDLE worker = nullptr;
+    // Written on the session's thread while the main thread polls them.
+    std::atomic<bool> done{false};
+    std::atomic<Qt::HANDLE> worker{nullptr};
     {
         QtCapture capture(scheduler, dev);
         EXPECT_EQ(capture.authorizationStatus(Capture::Media::video), Capture::Authorization::authorized);
@@ -70,9 +71,9 @@ TEST(QtCapture, SessionWorkRunsOffTheMainThreadAndTheLayerGoesQuietly)
             capture.stopRunning();
             done = !capture.isRunning();
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
     }
-    EXPECT_NE(worker, QThread::currentThreadId());
+    EXPECT_NE(worker.load(), QThread::currentThreadId());
 }
 
 // The session going while its microphone delivers, as at the end of the

@@ -36,6 +36,11 @@ struct Items {
 
 class MprisTest : public ::testing::Test {
 protected:
+    // The players of these tests answer, however loaded the machine: only a
+    // player that never answers meets this bound. Tests of hung players set
+    // their own.
+    static constexpr int kAnswerMs = 20000;
+
     static void SetUpTestSuite() { bus = new PrivateBus; }
     static void TearDownTestSuite()
     {
@@ -47,7 +52,7 @@ protected:
     {
         ASSERT_TRUE(bus->isRunning()) << "dbus-daemon did not start";
         connection = std::make_unique<QDBusConnection>(bus->connect(QStringLiteral("host")));
-        host = std::make_shared<MprisScriptHost>(*connection, platform::shared<platform::Scheduler>(), 300);
+        host = std::make_shared<MprisScriptHost>(*connection, platform::shared<platform::Scheduler>(), kAnswerMs);
     }
 
     ScriptResult run(const QString& text, const QString& player = {})
@@ -320,23 +325,28 @@ TEST_F(MprisTest, CommandsThatCannotBeServedAnswerErrors)
 
 TEST_F(MprisTest, AHungPlayerCostsOneTimeout)
 {
+    // Two hung players: asked one after the other they would cost two
+    // timeouts at the least, however fast the machine.
+    constexpr int timeoutMs = 2000;
+    host = std::make_shared<MprisScriptHost>(*connection, platform::shared<platform::Scheduler>(), timeoutMs);
     auto hung = player(QStringLiteral("hung"), QStringLiteral("Playing"), QStringLiteral("Stuck"));
+    auto alsoHung = player(QStringLiteral("mute"), QStringLiteral("Playing"), QStringLiteral("Stuck too"));
     auto fine = player(QStringLiteral("vlc"), QStringLiteral("Playing"), QStringLiteral("Fine"));
-    auto third = player(QStringLiteral("spotify"), QStringLiteral("Playing"), QStringLiteral("Hit"));
     hung->setHanging(true);
+    alsoHung->setHanging(true);
     QElapsedTimer timer;
     timer.start();
     const ScriptResult r = run(scripts::nowPlayingProbe());
-    EXPECT_LT(timer.elapsed(), 600) << "the players are asked at once, each bounded by 300 ms";
+    EXPECT_LT(timer.elapsed(), 2 * timeoutMs) << "the players are asked at once, each bounded by the timeout";
     EXPECT_EQ(r.value->item(1)->stringValue(), QStringLiteral("Fine"));
     timer.restart();
     EXPECT_EQ(run(scripts::playPause(), hung->service()).errorNumber(), -1712);
-    EXPECT_LT(timer.elapsed(), 600);
+    EXPECT_LT(timer.elapsed(), 2 * timeoutMs) << "one timeout";
 }
 
 TEST_F(MprisTest, NowPlayingInformationOfTheMostRelevantPlayer)
 {
-    auto info = std::make_shared<platform::MprisNowPlayingInfo>(*connection, platform::shared<platform::Scheduler>(), 300);
+    auto info = std::make_shared<platform::MprisNowPlayingInfo>(*connection, platform::shared<platform::Scheduler>(), kAnswerMs);
     auto read = [&]() {
         std::optional<platform::NowPlayingInfo::Answer> answer;
         bool called = false;
@@ -380,9 +390,9 @@ TEST_F(MprisTest, NowPlayingInformationOfTheMostRelevantPlayer)
 TEST_F(MprisTest, NamesFollowTheBusAndAnEmptyBusIsAskedNothing)
 {
     auto names = std::make_shared<const platform::MprisNames>(*connection);
-    auto watching = std::make_shared<MprisScriptHost>(*connection, platform::shared<platform::Scheduler>(), 300, names);
+    auto watching = std::make_shared<MprisScriptHost>(*connection, platform::shared<platform::Scheduler>(), kAnswerMs, names);
     auto info = std::make_shared<platform::MprisNowPlayingInfo>(
-        *connection, platform::shared<platform::Scheduler>(), 300, names);
+        *connection, platform::shared<platform::Scheduler>(), kAnswerMs, names);
     const auto namesAre = [&](const QStringList& expected) {
         return QTest::qWaitFor([&] { return names->names() == expected; }, 5000);
     };
@@ -417,7 +427,7 @@ TEST_F(MprisTest, ServiceShowsAndControlsARealPlayer)
 {
     platform::install<platform::ScriptHost>(host);
     platform::install<platform::NowPlayingInfo>(
-        std::make_shared<platform::MprisNowPlayingInfo>(*connection, platform::shared<platform::Scheduler>(), 300));
+        std::make_shared<platform::MprisNowPlayingInfo>(*connection, platform::shared<platform::Scheduler>(), kAnswerMs));
     auto p = player(QStringLiteral("mpv"), QStringLiteral("Playing"));
     p->setTrack(QStringLiteral("/io/mpv/playlist/0"), QStringLiteral("Spoken words"), {QStringLiteral("Voice")}, 5,
         "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");

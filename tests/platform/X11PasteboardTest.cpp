@@ -1,6 +1,7 @@
 #include "TestClipboardOwner.h"
 #include "TestDisplay.h"
 #include "TestPlatform.h"
+#include "TestProcess.h"
 
 #include "platform/X11Pasteboard.h"
 
@@ -62,7 +63,7 @@ protected:
     // test owns the process.
     void xclip(const QByteArray& target, const QByteArray& bytes, QStringList extra = {})
     {
-        auto process = std::make_unique<QProcess>();
+        auto process = std::make_unique<TestProcess>();
         process->setProcessEnvironment(display.environment());
         process->start(QStringLiteral("xclip"), QStringList{"-quiet", "-selection", "clipboard", "-t",
                                                     QString::fromLatin1(target), "-i"} + extra);

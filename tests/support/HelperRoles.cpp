@@ -1,5 +1,7 @@
 #include "HelperRoles.h"
 
+#include "TestProcess.h"
+
 #include <QCoreApplication>
 #include <QHash>
 
@@ -34,7 +36,7 @@ int runHelperRole(int argc, char** argv)
 
 std::unique_ptr<QProcess> startHelperRole(const QString& name, const QStringList& arguments)
 {
-    auto process = std::make_unique<QProcess>();
+    std::unique_ptr<QProcess> process = std::make_unique<TestProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QCoreApplication::applicationFilePath(), QStringList{kFlag + name} + arguments);
     return process;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "TestProcess.h"
+
 #include <QDBusConnection>
-#include <QProcess>
 #include <QString>
 
 // A session bus of the test's own: a dbus-daemon child process, gone with the object.
@@ -18,7 +19,7 @@ public:
     QDBusConnection connect(const QString& name);
 
 private:
-    QProcess daemon_;
+    TestProcess daemon_;
     QString address_;
     QStringList connections_;
 };

@@ -44,17 +44,20 @@ namespace testenv {
 void expectCleanEndWhileListening(const std::function<void(std::atomic<bool>& heard)>& listen)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    PrivateSoundServer sound;
-    if (!sound.isRunning())
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         GTEST_SKIP() << "pulseaudio is not installed";
-    qputenv("PULSE_SERVER", sound.address());
+    // Only the child has a sound server; its _Exit skips the destructor, and
+    // the server ends with the child all the same.
     const auto run = [&listen] {
+        PrivateSoundServer sound;
+        if (!sound.isRunning())
+            std::_Exit(3);
+        qputenv("PULSE_SERVER", sound.address());
         std::atomic<bool> heard{false};
         listen(heard);
         std::_Exit(heard ? 0 : 2);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
-    qunsetenv("PULSE_SERVER");
 }
 
 } // namespace testenv

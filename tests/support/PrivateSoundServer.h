@@ -1,7 +1,8 @@
 #pragma once
 
+#include "TestProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -22,7 +23,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QProcess daemon_;
+    TestProcess daemon_;
     QByteArray address_;
 };
 

@@ -1,9 +1,9 @@
 #include "SpokenAudio.h"
 
 #include "TestPlatform.h"
+#include "TestProcess.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -49,7 +49,7 @@ std::optional<AudioClip> speak(const QString& text, QString* why)
     if (espeak.isEmpty())
         return fail(QStringLiteral("espeak-ng is not installed (scripts/install-deps.sh installs it)"));
     const QString file = makeTempDir(QStringLiteral("speech")) + QStringLiteral("/spoken.wav");
-    QProcess process;
+    TestProcess process;
     // A voice and pace the en-US model hears well.
     process.start(espeak, {QStringLiteral("-v"), QStringLiteral("en-us+m1"), QStringLiteral("-s"), QStringLiteral("160"),
                               QStringLiteral("-w"), file, text});

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "TestProcess.h"
+
 #include "platform/EventStore.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -60,7 +61,7 @@ private:
 
     bool withService_;
     QTemporaryDir folder_;
-    QProcess daemon_;
+    TestProcess daemon_;
     QString address_;
     QString error_;
     _ESourceRegistry* registry_ = nullptr;

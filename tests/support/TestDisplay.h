@@ -1,7 +1,8 @@
 #pragma once
 
+#include "TestProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 
 // An X server of the test's own (Xvfb on a free display), gone with the object.
 class TestDisplay {
@@ -18,6 +19,6 @@ public:
     QProcessEnvironment environment() const;
 
 private:
-    QProcess server_;
+    TestProcess server_;
     QByteArray name_;
 };

@@ -2,10 +2,15 @@
 
 #include "PrivateBus.h"
 
+#include "platform/HandOver.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
+#include <QThread>
+
+#include <future>
 
 namespace {
 
@@ -69,16 +74,48 @@ private:
 
 } // namespace
 
+struct TestMprisPlayer::Thread {
+    QThread thread;
+    // Lives on the thread: work handed to it runs there.
+    QObject* context = nullptr;
+};
+
+namespace {
+
+// Made with the first player of the moment, ended with the last; players
+// are made and ended on the main thread.
+std::shared_ptr<TestMprisPlayer::Thread> playerThread()
+{
+    static std::weak_ptr<TestMprisPlayer::Thread> current;
+    if (auto running = current.lock())
+        return running;
+    std::shared_ptr<TestMprisPlayer::Thread> made(new TestMprisPlayer::Thread, [](TestMprisPlayer::Thread* ending) {
+        ending->context->deleteLater();
+        ending->thread.quit();
+        ending->thread.wait();
+        delete ending;
+    });
+    made->thread.setObjectName(QStringLiteral("test players"));
+    made->context = new QObject;
+    made->context->moveToThread(&made->thread);
+    made->thread.start();
+    current = made;
+    return made;
+}
+
+} // namespace
+
 TestMprisPlayer::TestMprisPlayer(PrivateBus& bus, const QString& name)
-    : state_(std::make_shared<State>()), service_(QStringLiteral("org.mpris.MediaPlayer2.") + name)
+    : state_(std::make_shared<State>()), service_(QStringLiteral("org.mpris.MediaPlayer2.") + name), thread_(playerThread())
 {
     state_->properties = {{QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")},
         {QStringLiteral("Rate"), 1.0}, {QStringLiteral("Position"), qint64(0)},
         {QStringLiteral("Metadata"), QVariantMap()}};
-    auto* object = new PlayerObject(state_);
+    // Made on the thread that answers for it, so all it holds is that thread's own.
+    std::promise<PlayerObject*> made;
+    platform::postTo(thread_->context, [&made, state = state_] { made.set_value(new PlayerObject(state)); });
+    auto* object = made.get_future().get();
     object_ = object;
-    object->moveToThread(&thread_);
-    thread_.start();
     QDBusConnection connection = bus.connect(QStringLiteral("player-") + name);
     connectionName_ = connection.name();
     connection.registerVirtualObject(kPath, object, QDBusConnection::SingleNode);
@@ -93,9 +130,9 @@ TestMprisPlayer::~TestMprisPlayer()
     connection.unregisterObject(kPath);
     // Closing the connection makes the player vanish from the bus at once.
     QDBusConnection::disconnectFromBus(connectionName_);
-    thread_.quit();
-    thread_.wait();
-    delete object_;
+    // Goes on its thread once any call it is answering is done; the thread
+    // deletes what is left when it ends with the last player.
+    object_->deleteLater();
 }
 
 QString TestMprisPlayer::service() const

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QMutex>
 #include <QStringList>
-#include <QThread>
 #include <QVariantMap>
 
 #include <memory>
@@ -11,8 +10,10 @@
 class PrivateBus;
 
 // A small MPRIS player for the tests: publishes what the test sets, records
-// the calls it receives, and can hang or refuse. It answers on a thread of
-// its own, so a test may call it from the main thread and wait.
+// the calls it receives, and can hang or refuse. It answers on a thread
+// other than the main one, so a test may call it from the main thread and
+// wait; all players share that thread, since two threads marshalling a type
+// for the first time at once corrupt the bus library's signature cache.
 class TestMprisPlayer {
 public:
     // Owns "org.mpris.MediaPlayer2.<name>" on the bus.
@@ -44,11 +45,13 @@ public:
         QString failure;
         QStringList calls;
     };
+    // The one thread all players answer on.
+    struct Thread;
 
 private:
     std::shared_ptr<State> state_;
     QString service_;
     QString connectionName_;
-    QThread thread_;
+    std::shared_ptr<Thread> thread_;
     QObject* object_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "FakeLoginItems.h"
 #include "FakeNowPlayingInfo.h"
 #include "FakePasteboard.h"
+#include "FakeRandom.h"
 #include "FakeScheduler.h"
 #include "FakeScreens.h"
 #include "FakeSpeech.h"
@@ -57,6 +58,7 @@ QStringList& captured()
 void installFakes()
 {
     platform::install<platform::Scheduler>(std::make_shared<FakeScheduler>());
+    platform::install<platform::Random>(std::make_shared<FakeRandom>());
     platform::install<platform::Defaults>(std::make_shared<platform::Defaults>());
     platform::install<platform::NotificationCenter>(std::make_shared<platform::NotificationCenter>());
     platform::install<platform::LoginItems>(std::make_shared<FakeLoginItems>());
@@ -217,6 +219,11 @@ FakeSpeechRecognizers& speechRecognizers()
 FakeKeyEvents& keyEvents()
 {
     return static_cast<FakeKeyEvents&>(platform::get<platform::KeyEvents>());
+}
+
+FakeRandom& random()
+{
+    return static_cast<FakeRandom&>(platform::get<platform::Random>());
 }
 
 FakeCommandHost& commandHost()

@@ -28,6 +28,7 @@ class FakeSharing;
 class FakeDragSource;
 class FakeOpenPanel;
 class FakeCommandHost;
+class FakeRandom;
 namespace platform {
 class Defaults;
 }
@@ -64,6 +65,7 @@ FakeSharing& sharing();
 FakeDragSource& dragSource();
 FakeOpenPanel& openPanel();
 FakeCommandHost& commandHost();
+FakeRandom& random();
 
 // Lines logged since the test began.
 QStringList logLines();

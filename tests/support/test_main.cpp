@@ -1,5 +1,6 @@
 #include "HelperRoles.h"
 #include "TestPlatform.h"
+#include "TestProcess.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@ class FreshPlatform : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv)
 {
+    testenv::adoptOrphans();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Nothing a test does may touch the real home folder.
@@ -31,10 +33,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Started as a second process by a test of its own.
     testenv::installFakes();
-    if (const int code = testenv::runHelperRole(argc, argv); code >= 0)
+    if (const int code = testenv::runHelperRole(argc, argv); code >= 0) {
+        testenv::endChildProcesses();
         return code;
+    }
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatform);
     testenv::installFakes();
-    return RUN_ALL_TESTS();
+    const int code = RUN_ALL_TESTS();
+    testenv::endChildProcesses();
+    return code;
 }
