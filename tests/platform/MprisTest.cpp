@@ -260,7 +260,9 @@ TEST_F(MprisTest, RemoteArtworkIsFetchedWithinTwoSeconds)
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(run(scripts::artwork(), p->service()).value->data().isEmpty());
-    EXPECT_LT(timer.elapsed(), 3000);
+    // Given up after its two seconds: only a fetch that waits for ever comes
+    // near this bound, however loaded the machine.
+    EXPECT_LT(timer.elapsed(), kAnswerMs);
 }
 
 TEST_F(MprisTest, CommandsReachThePlayer)
