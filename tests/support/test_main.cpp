@@ -3,6 +3,7 @@
 #include "TestProcess.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,13 @@
 namespace {
 // Fresh fakes before every test, so no test sees another's state.
 class FreshPlatform : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { testenv::installFakes(); }
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        testenv::installFakes();
+        // A widget's test mouse moves the toolkit's pointer, which the next
+        // test's window would find resting on it.
+        QCursor::setPos(-1000, -1000);
+    }
 };
 } // namespace
 
