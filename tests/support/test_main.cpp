@@ -8,7 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
+// Removed by bytes: the toolkit cannot remove a file whose name is not UTF-8,
+// and the tests make some.
+int cleanedUp(const QByteArray& root, int code)
+{
+    testenv::endChildProcesses();
+    std::error_code ignored;
+    std::filesystem::remove_all(root.toStdString(), ignored);
+    return code;
+}
+
 // Fresh fakes before every test, so no test sees another's state.
 class FreshPlatform : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override
@@ -35,19 +47,19 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", root + "/.cache");
     qputenv("XDG_RUNTIME_DIR", root + "/run");
     QDir().mkpath(QString::fromUtf8(root + "/run"));
+    // The temporary files of this program and of the programs its tests start
+    // go with this folder: a death test's child ends with _Exit and removes nothing.
+    QDir().mkpath(QString::fromUtf8(root + "/tmp"));
+    qputenv("TMPDIR", root + "/tmp");
     QFile::setPermissions(QString::fromUtf8(root + "/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QApplication app(argc, argv);
     // Started as a second process by a test of its own.
     testenv::installFakes();
-    if (const int code = testenv::runHelperRole(argc, argv); code >= 0) {
-        testenv::endChildProcesses();
-        return code;
-    }
+    if (const int code = testenv::runHelperRole(argc, argv); code >= 0)
+        return cleanedUp(root, code);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatform);
     testenv::installFakes();
-    const int code = RUN_ALL_TESTS();
-    testenv::endChildProcesses();
-    return code;
+    return cleanedUp(root, RUN_ALL_TESTS());
 }
