@@ -10,12 +10,13 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,8 @@ void TextEditor::setText(const QString& text)
     ownCopy(++version_);
     starts_.clear();
     scan(0, text_.size() + 1, starts_);
+    preedit_.clear();
+    preeditBlock_ = -1;
     forgetLayouts();
     cursor_ = anchor_ = 0;
     topBlock_ = 0;
@@ -241,6 +244,8 @@ QTextLayout* TextEditor::layout(qsizetype block) const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     slot->setTextOption(option);
     slot->setCacheEnabled(true);
+    if (block == preeditBlock_)
+        slot->setPreeditArea(static_cast<int>(cursor_ - start), preedit_);
     slot->beginLayout();
     qreal y = 0;
     for (QTextLine line = slot->createLine(); line.isValid(); line = slot->createLine()) {
@@ -296,10 +301,20 @@ void TextEditor::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
             if (range.length > 0)
                 selections << range;
         }
+        int cursorAt = static_cast<int>(cursor_ - start);
+        bool cursorShown = isFocused() && b == cursorBlock;
+        if (b == preeditBlock_) {
+            for (QTextLayout::FormatRange range : preeditFormats_) {
+                range.start += cursorAt;
+                selections << range;
+            }
+            cursorAt += preeditCursor_;
+            cursorShown = cursorShown && preeditCursorShown_;
+        }
         const QPointF at(area.left(), y);
         l->draw(painter, at, selections);
-        if (isFocused() && b == cursorBlock)
-            l->drawCursor(painter, at, static_cast<int>(cursor_ - start), 1);
+        if (cursorShown)
+            l->drawCursor(painter, at, cursorAt, 1);
         y += blockHeight(b);
     }
     painter->restore();
@@ -467,7 +482,9 @@ QRectF TextEditor::cursorRect() const
         if (y > area.bottom())
             return {};
     }
-    const int inBlock = static_cast<int>(cursor_ - blockStart(b));
+    int inBlock = static_cast<int>(cursor_ - blockStart(b));
+    if (b == preeditBlock_)
+        inBlock += preeditCursor_;
     const QTextLine line = layout(b)->lineForTextPosition(inBlock);
     return {area.left() + line.cursorToX(inBlock), y + line.y(), 1, line.height()};
 }
@@ -624,9 +641,45 @@ void TextEditor::keyPressEvent(QKeyEvent* event)
 
 void TextEditor::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!event->commitString().isEmpty())
-        insert(event->commitString());
+    setPreedit(QString());
+    // What is committed or composed takes the selection's place.
+    qsizetype at = std::min(cursor_, anchor_);
+    qsizetype length = std::abs(cursor_ - anchor_);
+    if (length == 0 && event->replacementLength() > 0) {
+        at = std::clamp<qsizetype>(cursor_ + event->replacementStart(), 0, text_.size());
+        length = std::min<qsizetype>(event->replacementLength(), text_.size() - at);
+    }
+    if (!event->commitString().isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0)
+        replace(at, length, event->commitString(), true);
+    setPreedit(event->preeditString(), event->attributes());
     event->accept();
+}
+
+void TextEditor::setPreedit(const QString& text, const QList<QInputMethodEvent::Attribute>& attributes)
+{
+    if (text.isEmpty() && preeditBlock_ < 0)
+        return;
+    if (preeditBlock_ >= 0)
+        layouts_.erase(preeditBlock_);
+    preedit_ = text;
+    preeditBlock_ = text.isEmpty() ? -1 : blockOf(cursor_);
+    preeditCursor_ = static_cast<int>(text.size());
+    preeditCursorShown_ = true;
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& a : attributes) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = std::clamp(a.start, 0, static_cast<int>(text.size()));
+            preeditCursorShown_ = a.length != 0;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid() && a.length > 0)
+                preeditFormats_.append({a.start, a.length, format});
+        }
+    }
+    if (preeditBlock_ >= 0)
+        layouts_.erase(preeditBlock_);
+    ensureCursorVisible();
+    update();
 }
 
 QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -638,6 +691,18 @@ QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         return cursorRect();
     case Qt::ImFont:
         return font_.toQFont();
+    case Qt::ImSurroundingText: {
+        const qsizetype b = blockOf(cursor_);
+        return text_.mid(blockStart(b), blockEnd(b) - blockStart(b));
+    }
+    case Qt::ImCursorPosition:
+        return static_cast<int>(cursor_ - blockStart(blockOf(cursor_)));
+    case Qt::ImAnchorPosition: {
+        const qsizetype b = blockOf(cursor_);
+        return static_cast<int>(std::clamp(anchor_, blockStart(b), blockEnd(b)) - blockStart(b));
+    }
+    case Qt::ImCurrentSelection:
+        return selectedText();
     default:
         return TextInput::inputMethodQuery(query);
     }
@@ -665,6 +730,7 @@ void TextEditor::focusInEvent(QFocusEvent* event)
 void TextEditor::focusOutEvent(QFocusEvent* event)
 {
     TextInput::focusOutEvent(event);
+    setPreedit(QString());
     focusLost(event);
     update();
 }
@@ -674,6 +740,11 @@ void TextEditor::mousePressEvent(QGraphicsSceneMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
+    }
+    // A click ends a composition as the input method would, keeping it.
+    if (!preedit_.isEmpty()) {
+        QGuiApplication::inputMethod()->commit();
+        setPreedit(QString());
     }
     // A click while the window is inactive brings no focus event.
     setFocused(true);

@@ -4,13 +4,13 @@
 #include "ui/TextField.h"
 
 #include <QColor>
+#include <QInputMethodEvent>
 #include <QString>
+#include <QTextLayout>
 
 #include <map>
 #include <memory>
 #include <vector>
-
-class QTextLayout;
 
 namespace ui {
 
@@ -103,6 +103,8 @@ private:
     // The cursor's rectangle in the editor's coordinates, if it is in sight.
     QRectF cursorRect() const;
     void edited();
+    // Shows what an input method is composing at the cursor; empty ends it.
+    void setPreedit(const QString& text, const QList<QInputMethodEvent::Attribute>& attributes = {});
 
     QString text_;
     // Counts the edits, so a copy made meanwhile is known to be stale.
@@ -124,6 +126,13 @@ private:
     std::vector<Edit> redo_;
     bool typing_ = false;
     bool dragging_ = false;
+    // What an input method composes lies in the layout of the cursor's block
+    // only, never in the text, until the input method commits it.
+    QString preedit_;
+    qsizetype preeditBlock_ = -1;
+    int preeditCursor_ = 0;
+    bool preeditCursorShown_ = true;
+    QList<QTextLayout::FormatRange> preeditFormats_;
 };
 
 } // namespace ui

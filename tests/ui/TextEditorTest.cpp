@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include "Stage.h"
 
@@ -150,4 +151,86 @@ TEST(TextEditor, ALongTextIsLaidOutOnlyWhereShownAndEditsDrawAsTheSameTextFresh)
         }
         EXPECT_EQ(frameOf(edited), frameOf(fresh)) << "at " << at;
     }
+}
+
+TEST(TextEditor, WhatAnInputMethodComposesShowsAtTheCursorAndOnlyACommitEditsTheText)
+{
+    using Attribute = QInputMethodEvent::Attribute;
+    const QString original = QStringLiteral("one two\nthree");
+    const auto send = [](Stage& stage, const QString& preedit, const QString& commit,
+                          QList<Attribute> attributes = {}, int replaceFrom = 0, int replaceLength = 0) {
+        QInputMethodEvent event(preedit, attributes);
+        event.setCommitString(commit, replaceFrom, replaceLength);
+        QApplication::sendEvent(&stage.view, &event);
+    };
+    // How the editor should look: the given text with the cursor at `cursor`.
+    const auto drawnAs = [](const QString& text, qsizetype cursor, bool focused) {
+        Stage other;
+        ui::TextEditor* model = shownEditor(other, text);
+        model->setCursorPosition(cursor);
+        model->setFocused(focused);
+        return frameOf(model);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(Stage&, ui::TextEditor*)> steps;
+        QString text;
+        QString drawn;
+        qsizetype drawnCursor;
+        bool focused = true;
+    };
+    const Case cases[] = {
+        {"a composition shows in the line at its own cursor, outside the text",
+            [&](Stage& s, ui::TextEditor*) { send(s, "xyz", {}, {Attribute(QInputMethodEvent::Cursor, 2, 1)}); },
+            original, "onexyz two\nthree", 5},
+        {"a commit replaces the composition and is undone as one",
+            [&](Stage& s, ui::TextEditor*) {
+                send(s, "xyz", {});
+                send(s, {}, "XY");
+            },
+            "oneXY two\nthree", "oneXY two\nthree", 5},
+        {"a composition takes the selection's place",
+            [&](Stage& s, ui::TextEditor* e) {
+                e->setCursorPosition(4);
+                QTest::keyClick(s.view.viewport(), Qt::Key_End, Qt::ShiftModifier);
+                send(s, "k", {});
+            },
+            "one \nthree", "one k\nthree", 5},
+        {"a commit may replace the text before the cursor",
+            [&](Stage& s, ui::TextEditor*) { send(s, {}, "ONE", {}, -3, 3); },
+            "ONE two\nthree", "ONE two\nthree", 3},
+        {"losing the keys drops the composition",
+            [&](Stage& s, ui::TextEditor* e) {
+                send(s, "xyz", {});
+                e->setFocused(false);
+            },
+            original, original, 3, false},
+    };
+    for (const Case& c : cases) {
+        Stage stage;
+        ui::TextEditor* editor = shownEditor(stage, original);
+        editor->setCursorPosition(3);
+        int reports = 0;
+        editor->setOnChange([&](const QString&) { ++reports; });
+        c.steps(stage, editor);
+        EXPECT_EQ(editor->text().toStdString(), c.text.toStdString()) << c.what;
+        EXPECT_EQ(reports > 0, c.text != original) << c.what << ": only a change of the text is reported";
+        EXPECT_EQ(frameOf(editor), drawnAs(c.drawn, c.drawnCursor, c.focused)) << c.what;
+        if (c.text != original) {
+            editor->undo();
+            EXPECT_EQ(editor->text().toStdString(), original.toStdString()) << c.what << ": undone at once";
+        }
+    }
+
+    // The input method's own styling of its composition is drawn.
+    Stage stage;
+    ui::TextEditor* editor = shownEditor(stage, original);
+    editor->setCursorPosition(3);
+    send(stage, "xyz", {});
+    const QImage plain = frameOf(editor);
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    send(stage, "xyz", {}, {Attribute(QInputMethodEvent::TextFormat, 0, 3, underlined)});
+    EXPECT_NE(frameOf(editor), plain);
 }
