@@ -528,26 +528,24 @@ void TextEditor::selectAll()
 
 void TextEditor::undo()
 {
-    if (undo_.empty())
-        return;
-    Edit edit = std::move(undo_.back());
-    undo_.pop_back();
-    apply({edit.at, edit.inserted, edit.removed});
-    cursor_ = anchor_ = edit.at + edit.removed.size();
-    redo_.push_back(std::move(edit));
-    typing_ = false;
-    edited();
+    step(undo_, redo_, true);
 }
 
 void TextEditor::redo()
 {
-    if (redo_.empty())
+    step(redo_, undo_, false);
+}
+
+void TextEditor::step(std::vector<Edit>& from, std::vector<Edit>& to, bool back)
+{
+    if (from.empty())
         return;
-    Edit edit = std::move(redo_.back());
-    redo_.pop_back();
-    apply(edit);
-    cursor_ = anchor_ = edit.at + edit.inserted.size();
-    undo_.push_back(std::move(edit));
+    Edit edit = std::move(from.back());
+    from.pop_back();
+    const Edit made = back ? Edit{edit.at, edit.inserted, edit.removed} : edit;
+    apply(made);
+    cursor_ = anchor_ = made.at + made.inserted.size();
+    to.push_back(std::move(edit));
     typing_ = false;
     edited();
 }

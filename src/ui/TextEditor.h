@@ -82,6 +82,8 @@ private:
     void scan(qsizetype from, qsizetype stop, std::vector<qsizetype>& out) const;
     void replace(qsizetype at, qsizetype length, const QString& with, bool typing);
     void apply(const Edit& edit);
+    // Takes the newest edit of `from` back (or makes it again) and keeps it in `to`.
+    void step(std::vector<Edit>& from, std::vector<Edit>& to, bool back);
     void ownCopy(quint64 version);
 
     // ---- layout

@@ -374,15 +374,12 @@ void TextInput::report(bool now)
     }
 }
 
-bool TextInput::focusGained(QGraphicsItem* item, QFocusEvent* event)
+void TextInput::focusGained(QGraphicsItem* item, QFocusEvent* event)
 {
-    if (event->reason() == Qt::ActiveWindowFocusReason && !focused_) {
-        // The scene hands back a focus given up while it was inactive.
+    if (event->reason() == Qt::ActiveWindowFocusReason && !focused_)
         item->clearFocus();
-        return false;
-    }
-    report(true);
-    return true;
+    else
+        report(true);
 }
 
 void TextInput::focusLost(QFocusEvent* event)

@@ -47,10 +47,9 @@ public:
 
 protected:
     void report(bool focused);
-    // The focus events of the item that takes the keys: true when the event
-    // counts (the scene hands back a focus given up while it was inactive,
-    // which the item then gives up again).
-    bool focusGained(QGraphicsItem* item, QFocusEvent* event);
+    // The focus events of the item that takes the keys. A focus the scene
+    // hands back after it was given up while inactive, the item gives up again.
+    void focusGained(QGraphicsItem* item, QFocusEvent* event);
     void focusLost(QFocusEvent* event);
     void changed(const QString& text) const
     {
