@@ -288,12 +288,12 @@ namespace {
 // A subscribed calendar as a synchroniser writes it: one file per event, each
 // with its own copy of the calendar's zone, which no system knows by name.
 // Every fifth event repeats weekly.
-QString zoneCopiesFolder(int items, int observances)
+QString zoneCopiesFolder(int items, int observances, bool monthly)
 {
     const QString root = testenv::makeTempDir(QStringLiteral("bench-zone-copies"));
     const QString folder = root + QStringLiteral("/subscribed");
     QDir().mkpath(folder);
-    const QByteArray zone = zoneWithObservances("Custom/Subscribed", observances);
+    const QByteArray zone = zoneWithObservances("Custom/Subscribed", observances, 1600, monthly);
     for (int i = 0; i < items; ++i) {
         const QByteArray day = QDate(2024, 6, 3).addDays(i % 28).toString(QStringLiteral("yyyyMMdd")).toLatin1();
         QFile file(folder + QStringLiteral("/event-%1.ics").arg(i));
@@ -308,12 +308,14 @@ QString zoneCopiesFolder(int items, int observances)
 // The folder read by a new store, as at start-up (a day of June 2024), then
 // the first query of a day in 2040, past every zone's first expansion.
 // Targets: 1,000 items sharing a 100-observance zone read in 1 s and asked
-// for a day of 2040 in 50 ms; 40 items with the 800-observance zone read in 5 s.
+// for a day of 2040 in 50 ms; 40 items with the 800-observance zone read in
+// 5 s, also when its rules are spelled beyond the zone's own arithmetic.
 void BM_ZoneCopiesFolder(benchmark::State& state)
 {
     const int items = static_cast<int>(state.range(0));
     const int observances = static_cast<int>(state.range(1));
-    const QString root = zoneCopiesFolder(items, observances);
+    const bool monthly = state.range(2) != 0;
+    const QString root = zoneCopiesFolder(items, observances, monthly);
     platform::setLogSink([](const QString&) {});
     double readMs = 0;
     double laterMs = 0;
@@ -339,9 +341,13 @@ void BM_ZoneCopiesFolder(benchmark::State& state)
     state.counters["events"] = static_cast<double>(found);
     state.counters["events_2040"] = static_cast<double>(later);
     state.counters["peak_growth_MB"] = peak;
-    state.SetLabel(QStringLiteral("%1 items, zone of %2 observances").arg(items).arg(observances).toStdString());
+    state.SetLabel(QStringLiteral("%1 items, zone of %2 %3observances")
+                       .arg(items)
+                       .arg(observances)
+                       .arg(monthly ? QStringLiteral("monthly ") : QString())
+                       .toStdString());
     testenv::installFakes();
 }
-BENCHMARK(BM_ZoneCopiesFolder)->Args({1000, 100})->Args({40, 800})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ZoneCopiesFolder)->Args({1000, 100, 0})->Args({40, 800, 0})->Args({1000, 100, 1})->Args({40, 800, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

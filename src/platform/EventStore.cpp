@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "platform/WallClock.h"
 
 namespace platform {
 
@@ -13,10 +14,7 @@ std::optional<QDateTime> DateComponents::date() const
     const QTime time(hour.value_or(0), minute.value_or(0), second.value_or(0));
     if (!day_.isValid() || !time.isValid())
         return std::nullopt;
-    const QDateTime instant = timeZone ? QDateTime(day_, time, *timeZone) : QDateTime(day_, time, Qt::LocalTime);
-    if (!instant.isValid())
-        return std::nullopt;
-    return instant.toUTC();
+    return instantOfWallClock(day_, time, timeZone);
 }
 
 void EventStore::fetchEvents(const EventPredicate& predicate, EventsCompletion completion)

@@ -2,6 +2,7 @@
 
 #include "platform/IcalRecurrence.h"
 #include "platform/IcalZone.h"
+#include "platform/WallClock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,15 +93,6 @@ icaltimetype wallFrom(const QDateTime& local, bool isDate)
     return t;
 }
 
-// A wall-clock time that a clock change skips is read with the offset in
-// force before the change, so 02:30 on a spring-forward night becomes 03:30.
-template <class OffsetAt>
-QDateTime acrossGap(const QDate& date, const QTime& time, OffsetAt offsetAt)
-{
-    const QDateTime naive(date, time, Qt::UTC);
-    return naive.addSecs(-offsetAt(naive.addSecs(-kDay)));
-}
-
 QDateTime instantOf(const icaltimetype& t, const Zone& zone)
 {
     const QDate date = dateOf(t);
@@ -116,19 +108,12 @@ QDateTime instantOf(const icaltimetype& t, const Zone& zone)
         return QDateTime(date, time, Qt::UTC);
     case Zone::Kind::file:
         return QDateTime::fromSecsSinceEpoch(secondsOf(t) - zone.file->offsetOfWall(t), Qt::UTC);
-    case Zone::Kind::named: {
-        const QDateTime exact(date, time, zone.named);
-        if (exact.isValid())
-            return exact.toUTC();
-        return acrossGap(date, time, [&](const QDateTime& utc) { return zone.named.offsetFromUtc(utc); });
-    }
+    case Zone::Kind::named:
+        return instantOfWallClock(date, time, zone.named);
     case Zone::Kind::floating:
         break;
     }
-    const QDateTime exact(date, time, Qt::LocalTime);
-    if (exact.isValid())
-        return exact.toUTC();
-    return acrossGap(date, time, [](const QDateTime& utc) { return utc.toLocalTime().offsetFromUtc(); });
+    return instantOfWallClock(date, time, std::nullopt);
 }
 
 icaltimetype wallOf(const QDateTime& utc, const Zone& zone, bool isDate)
@@ -508,13 +493,15 @@ public:
             if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8()); !iana.isEmpty())
                 zone = {Zone::Kind::named, nullptr, QTimeZone(iana)};
         }
+        // A zone refused is said once, by the file that first reads it, not
+        // again for every copy of it nor while any file holds it.
         if (zone.kind == Zone::Kind::floating) {
             const auto state = defined ? defined->zone->state() : IcalZone::State::unreadable;
-            if (state == IcalZone::State::unusable)
+            if (state == IcalZone::State::unusable && defined->first)
                 warn(QStringLiteral("time zone \"%1\" has rules that cannot be used, read as local time").arg(id));
             else if (state == IcalZone::State::refused && defined->first)
                 warn(QStringLiteral("time zone \"%1\" has too many clock changes, read as local time").arg(id));
-            else if (state != IcalZone::State::refused)
+            else if (state == IcalZone::State::unreadable)
                 warn(QStringLiteral("unknown time zone \"%1\", read as local time").arg(id));
         }
         zones_.insert(id, zone);

@@ -170,10 +170,14 @@ bool isExpandable(const icalrecurrencetype& rule, const icaltimetype& start)
 
 bool isYearlyObservance(const icalrecurrencetype& rule)
 {
-    return rule.freq == ICAL_YEARLY_RECURRENCE && !rule.rscale && !hasParts(rule.by_second)
-        && !hasParts(rule.by_minute) && !hasParts(rule.by_hour) && !hasParts(rule.by_year_day)
-        && !hasParts(rule.by_week_no) && !hasParts(rule.by_set_pos) && partCount(rule.by_month) <= 1
-        && partCount(rule.by_day) <= 1 && partCount(rule.by_month_day) <= 7;
+    auto oneIn = [](const auto& parts, int lowest, int highest) {
+        const int count = partCount(parts);
+        return count == 0 || (count == 1 && parts[0] >= lowest && parts[0] <= highest);
+    };
+    return rule.freq == ICAL_YEARLY_RECURRENCE && !rule.rscale && oneIn(rule.by_second, 0, 60)
+        && oneIn(rule.by_minute, 0, 59) && oneIn(rule.by_hour, 0, 23) && !hasParts(rule.by_year_day)
+        && !hasParts(rule.by_week_no) && partCount(rule.by_month) <= 1 && partCount(rule.by_day) <= 1
+        && partCount(rule.by_month_day) <= 7;
 }
 
 std::optional<int> yearsToFirst(icalrecurrencetype rule, const icaltimetype& start, int maxYears, qint64& steps)

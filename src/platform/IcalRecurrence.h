@@ -32,8 +32,10 @@ bool isSubDaily(icalrecurrencetype_frequency freq);
 // standard allows, and, below daily frequency, only those whose next match is
 // never far away. A date-only start takes no time of day from its rule.
 bool isExpandable(const icalrecurrencetype& rule, const icaltimetype& start);
-// A zone's observance that libical can expand in bounded time: one change a
-// year, give or take the old "the Sunday among these seven days" form.
+// A zone's observance whose changes a zone works out by its own arithmetic:
+// one day a year at one time of day, given by its month, a weekday and its
+// position, days of the month (the old "the Sunday among these seven days"
+// form) or positions in the year's set of such days.
 bool isYearlyObservance(const icalrecurrencetype& rule);
 // The years from a yearly rule's start to its first occurrence, when that is
 // at most maxYears; found without the search through every year up to 20000

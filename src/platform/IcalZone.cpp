@@ -1,6 +1,7 @@
 #include "platform/IcalZone.h"
 
 #include "platform/IcalRecurrence.h"
+#include "platform/WallClock.h"
 
 #include <QHash>
 
@@ -55,18 +56,23 @@ struct Day {
 // The days of a year that one yearly observance names, in the reading libical
 // gives its parts: BYMONTHDAY without BYMONTH keeps to the start's month,
 // BYDAY without BYMONTH counts its position through the year, and BYDAY with
-// BYMONTHDAY keeps the days both allow.
+// BYMONTHDAY keeps the days both allow. BYSETPOS then picks from the year's
+// days; BYHOUR, BYMINUTE and BYSECOND set the time of day.
 struct Pattern {
     int month = 0;    // BYMONTH, or 0
     int weekday = -1; // BYDAY's day, 0 for Sunday, or -1
     int position = 0; // BYDAY's position, or 0 for every such day
     std::vector<int> monthDays;
+    std::vector<int> setPositions;
     int startMonth = 1;
     int startDay = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
 
     explicit Pattern(const icalrecurrencetype& rule, const icaltimetype& start)
         : month(rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX ? rule.by_month[0] : 0), startMonth(start.month),
-          startDay(start.day)
+          startDay(start.day), hour(start.hour), minute(start.minute), second(start.second)
     {
         if (rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX) {
             weekday = static_cast<int>(icalrecurrencetype_day_day_of_week(rule.by_day[0])) - 1;
@@ -74,8 +80,51 @@ struct Pattern {
         }
         for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
             monthDays.push_back(rule.by_month_day[i]);
+        for (int i = 0; i < ICAL_BY_SETPOS_SIZE && rule.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            setPositions.push_back(rule.by_set_pos[i]);
+        if (rule.by_hour[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            hour = rule.by_hour[0];
+        if (rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            minute = rule.by_minute[0];
+        if (rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            second = rule.by_second[0];
     }
 
+    void daysOf(int year, std::vector<Day>& out) const
+    {
+        everyDayOf(year, out);
+        if (setPositions.empty())
+            return;
+        // The days come in order; the positions count through them.
+        std::vector<Day> picked;
+        const int count = static_cast<int>(out.size());
+        for (const int at : setPositions) {
+            const int index = at > 0 ? at - 1 : count + at;
+            if (at != 0 && index >= 0 && index < count)
+                picked.push_back(out[static_cast<size_t>(index)]);
+        }
+        auto earlier = [](const Day& a, const Day& b) { return a.month != b.month ? a.month < b.month : a.day < b.day; };
+        std::sort(picked.begin(), picked.end(), earlier);
+        picked.erase(std::unique(picked.begin(), picked.end(),
+                         [](const Day& a, const Day& b) { return a.month == b.month && a.day == b.day; }),
+            picked.end());
+        out.swap(picked);
+    }
+
+    icaltimetype wallAt(int year, const Day& day, const icaltimetype& start) const
+    {
+        icaltimetype t = start;
+        t.zone = nullptr;
+        t.year = year;
+        t.month = day.month;
+        t.day = day.day;
+        t.hour = hour;
+        t.minute = minute;
+        t.second = second;
+        return t;
+    }
+
+private:
     // Whether a day of the weekday stands at the position, counted through
     // its month or through its year.
     bool atPosition(int year, int m, int d) const
@@ -92,7 +141,7 @@ struct Pattern {
         return position > 0 ? fromStart == position : fromEnd == -position;
     }
 
-    void daysOf(int year, std::vector<Day>& out) const
+    void everyDayOf(int year, std::vector<Day>& out) const
     {
         out.clear();
         if (weekday < 0 || !monthDays.empty()) {
@@ -127,14 +176,93 @@ struct Pattern {
     }
 };
 
-icaltimetype wallAt(int year, const Day& day, const icaltimetype& start)
+// libical's expansion, for the rules beyond the zone's own arithmetic, costs
+// this many of the zone's steps for each of its own: it is that much slower.
+constexpr qint64 kExpansionStepCost = 20;
+// libical counts the days of earlier years the Julian way.
+constexpr int kFirstGregorianYear = 1583;
+
+std::optional<icaltimetype> startOf(icalcomponent* observance)
 {
-    icaltimetype t = start;
-    t.zone = nullptr;
-    t.year = year;
-    t.month = day.month;
-    t.day = day.day;
-    return t;
+    icalproperty* p = icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY);
+    if (!p)
+        return std::nullopt;
+    icaltimetype start = icalproperty_get_dtstart(p);
+    if (isNull(start) || start.month < 1 || start.month > 12)
+        return std::nullopt;
+    start.zone = nullptr;
+    return start;
+}
+
+// Where libical's expansion of a rule beyond the zone's own arithmetic
+// starts: at the observance's start, or for a yearly rule from before the
+// Gregorian years at the first year of its grid among them. None when
+// libical cannot expand the rule in bounded time.
+std::optional<icaltimetype> expansionStart(const icalrecurrencetype& rule, icaltimetype start)
+{
+    if (start.year < kFirstGregorianYear) {
+        // A count runs from the real start; other frequencies keep a grid of months or days.
+        if (rule.freq != ICAL_YEARLY_RECURRENCE || rule.count > 0)
+            return std::nullopt;
+        const int interval = std::max<int>(rule.interval, 1);
+        start.year += (kFirstGregorianYear - start.year + interval - 1) / interval * interval;
+        // The 29th of February names no day in most years.
+        for (int i = 0; i < 4 && start.day > daysInMonth(start.year, start.month); ++i)
+            start.year += interval;
+        if (start.day > daysInMonth(start.year, start.month))
+            return std::nullopt;
+    }
+    if (!isExpandable(rule, start))
+        return std::nullopt;
+    return start;
+}
+
+// The occurrences after `first` of a rule beyond the zone's own arithmetic,
+// up to the last year, through libical's expansion on the zone's steps.
+// False when they cost more than the steps left.
+template <class Add>
+bool expandedChanges(icalrecurrencetype rule, const icaltimetype& first, const icaltimetype& until, Add&& add,
+    qint64& steps)
+{
+    const auto start = expansionStart(rule, first);
+    if (!start)
+        return true;
+    rule.until = until;
+    const icaltimetype last = fromSeconds(daysFromCivil(IcalZone::lastYear + 1, 1, 1) * kDay - 1, false);
+    // The expansion counts a step for every period of the rule's frequency
+    // it passes; libical passes `interval` of them at once.
+    const qint64 interval = std::max<int>(rule.interval, 1);
+    qint64 own = steps / kExpansionStepCost * interval;
+    const qint64 granted = own;
+    auto charge = [&] { steps -= ((granted - own) * kExpansionStepCost + interval - 1) / interval; };
+    // Without a count, what running up to its end costs is known beforehand.
+    const icaltimetype end = !isNull(until) && icaltime_compare(until, last) < 0 ? until : last;
+    if (rule.count <= 0 && costOf(rule).stepsFor(std::max<qint64>(secondsOf(end) - secondsOf(*start), 0)) >= own) {
+        steps = 0;
+        return false;
+    }
+    // libical searches a yearly rule's years for its first occurrence when it
+    // makes the iterator: that search is paid for first, and spared when the
+    // rule has no occurrence before the table ends.
+    qint64 setup = kIteratorSteps;
+    if (rule.freq == ICAL_YEARLY_RECURRENCE) {
+        const auto years = yearsToFirst(rule, *start, IcalZone::lastYear - start->year, own);
+        if (!years || own <= 0) {
+            charge();
+            return own > 0;
+        }
+        setup += *years * kStepsPerYearSearched;
+    }
+    int counted = 0;
+    const WalkEnd ended = walk(rule, *start, std::nullopt, last, setup, own, [&](const icaltimetype& at) {
+        if (rule.count > 0 && ++counted > rule.count)
+            return false;
+        if (icaltime_compare(at, first) > 0)
+            add(at);
+        return steps > 0;
+    });
+    charge();
+    return ended != WalkEnd::outOfSteps && steps > 0;
 }
 
 // The observance's clock changes, in the order libical makes them: DTSTART
@@ -143,17 +271,13 @@ icaltimetype wallAt(int year, const Day& day, const icaltimetype& start)
 bool changesOf(icalcomponent* observance, std::vector<IcalZone::Change>& out, qint64& steps)
 {
     IcalZone::Change change;
-    change.daylight = icalcomponent_isa(observance) == ICAL_XDAYLIGHT_COMPONENT;
-    std::optional<icaltimetype> start;
+    const std::optional<icaltimetype> start = startOf(observance);
     std::optional<int> to;
     std::optional<int> from;
     bool repeats = false;
     for (icalproperty* p = icalcomponent_get_first_property(observance, ICAL_ANY_PROPERTY); p;
          p = icalcomponent_get_next_property(observance, ICAL_ANY_PROPERTY)) {
         switch (icalproperty_isa(p)) {
-        case ICAL_DTSTART_PROPERTY:
-            start = icalproperty_get_dtstart(p);
-            break;
         case ICAL_TZOFFSETTO_PROPERTY:
             to = icalproperty_get_tzoffsetto(p);
             break;
@@ -172,8 +296,7 @@ bool changesOf(icalcomponent* observance, std::vector<IcalZone::Change>& out, qi
         return true;
     change.offset = *to;
     change.previous = from.value_or(*to);
-    icaltimetype first = *start;
-    first.zone = nullptr;
+    const icaltimetype first = *start;
     // A local time of the change, read with the offset in force before it.
     auto add = [&](const icaltimetype& local, bool asUtc) {
         change.at = secondsOf(local) - (asUtc ? 0 : change.previous);
@@ -212,6 +335,11 @@ bool changesOf(icalcomponent* observance, std::vector<IcalZone::Change>& out, qi
             until = fromSeconds(secondsOf(until) + change.previous, false);
         until.zone = nullptr;
         add(first, false);
+        if (!isYearlyObservance(rule)) {
+            if (!expandedChanges(rule, first, until, [&](const icaltimetype& at) { add(at, false); }, steps))
+                return false;
+            continue;
+        }
         const Pattern pattern(rule, first);
         const int interval = std::max<int>(rule.interval, 1);
         int counted = 0;
@@ -220,7 +348,7 @@ bool changesOf(icalcomponent* observance, std::vector<IcalZone::Change>& out, qi
             const size_t before = out.size();
             bool ended = false;
             for (const Day& day : days) {
-                const icaltimetype at = wallAt(year, day, first);
+                const icaltimetype at = pattern.wallAt(year, day, first);
                 if (icaltime_compare(at, first) < 0)
                     continue;
                 if ((!isNull(until) && icaltime_compare(at, until) > 0) || (rule.count > 0 && counted >= rule.count)) {
@@ -240,13 +368,19 @@ bool changesOf(icalcomponent* observance, std::vector<IcalZone::Change>& out, qi
     return steps > 0;
 }
 
-bool hasYearlyObservances(icalcomponent* zone)
+// Whether every rule of the zone can be worked out: by the zone's own
+// arithmetic or, within bounded time, by libical's expansion.
+bool hasUsableRules(icalcomponent* zone)
 {
     for (icalcomponent* c = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        const auto start = startOf(c);
+        if (!start)
+            continue;
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-            if (!isYearlyObservance(icalproperty_get_rrule(p)))
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (!isYearlyObservance(rule) && !expansionStart(rule, *start))
                 return false;
         }
     }
@@ -288,51 +422,7 @@ IcalZone::Found IcalZone::find(const QByteArray& text, const std::function<icalc
 
 int IcalZone::offsetOfWall(const icaltimetype& wall) const
 {
-    if (changes_.empty())
-        return 0;
-    const qint64 at = secondsOf(wall);
-    // libical's own search: the change nearest by a binary search that reads
-    // the wall-clock time as UTC, then steps to the one in force.
-    size_t lower = 0;
-    size_t upper = changes_.size();
-    size_t index = 0;
-    while (lower < upper) {
-        index = (lower + upper) / 2;
-        if (at == changes_[index].at)
-            break;
-        if (at < changes_[index].at)
-            upper = index;
-        else
-            lower = index + 1;
-    }
-    int step = 1;
-    std::optional<size_t> found;
-    for (;;) {
-        const Change& change = changes_[index];
-        // A change that turns the clock back is read at its earlier wall time.
-        const qint64 local = change.at + std::min(change.offset, change.previous);
-        if (at >= local)
-            found = index;
-        else
-            step = -1;
-        if (step < 0 && found)
-            break;
-        if (index == 0 && step < 0)
-            return change.previous;
-        index += static_cast<size_t>(step);
-        if (index >= changes_.size())
-            break;
-    }
-    const Change* change = &changes_[*found];
-    // A time the clocks show twice takes the standard time of the two, unless
-    // the wall-clock value says it is daylight time.
-    if (change->offset < change->previous && *found > 0 && at < change->at + change->previous) {
-        const Change& before = changes_[*found - 1];
-        const bool daylight = wall.is_daylight == 1;
-        if (change->daylight != daylight && before.daylight == daylight)
-            change = &before;
-    }
-    return change->offset;
+    return offsetOfWallClock(secondsOf(wall), [this](qint64 at) { return offsetOfUtc(at); });
 }
 
 int IcalZone::offsetOfUtc(qint64 seconds) const
@@ -357,7 +447,7 @@ void IcalZone::build(icalcomponent* component)
         state_ = State::unreadable;
         return;
     }
-    if (icalcomponent_isa(component) != ICAL_VTIMEZONE_COMPONENT || !hasYearlyObservances(component)) {
+    if (icalcomponent_isa(component) != ICAL_VTIMEZONE_COMPONENT || !hasUsableRules(component)) {
         icalcomponent_free(component);
         state_ = State::unusable;
         return;

@@ -16,15 +16,17 @@ namespace platform {
 // the same text (synchronisers and the calendar service give each item its
 // own copy) and kept while one of them holds it. Its clock changes are worked
 // out once, on a budget, into a table that never changes afterwards, so any
-// number of threads may read it at once. The table answers as libical's own
-// zones do, which expand every copy again, search the years with its costly
-// calendar and hold one lock for all zones while they do.
+// number of threads may read it at once; libical's own zones expand every
+// copy again, search the years with its costly calendar and hold one lock for
+// all zones while they do. The table works the usual yearly rules out by its
+// own arithmetic and leaves any other rule to libical's expansion, which
+// costs more of the budget.
 class IcalZone {
 public:
     enum class State {
         usable,
         unreadable, // libical could not parse it
-        unusable,   // its observances are not all yearly
+        unusable,   // some rule cannot be expanded in bounded time
         refused,    // its clock changes cost more than a zone may, or than all zones held at once
     };
 
@@ -38,7 +40,7 @@ public:
     static Found find(const QByteArray& text, const std::function<icalcomponent*()>& read);
 
     // What one zone may spend: a step for each clock change of its table, and
-    // for each year of a rule that brings none.
+    // for each year of a rule that brings none; more for libical's expansion.
     static constexpr qint64 zoneSteps = 200000;
     // What all zones held at once may have spent.
     static constexpr qint64 heldSteps = 1000000;
@@ -52,7 +54,8 @@ public:
     State state() const { return state_; }
 
     // Seconds to add to UTC for a wall-clock time of the zone; a time a clock
-    // change skips or repeats is read as libical reads it.
+    // change repeats is its first occurrence, one it skips is read with the
+    // offset before the change.
     int offsetOfWall(const icaltimetype& wall) const;
     // The same for an instant, in seconds since 1970.
     int offsetOfUtc(qint64 seconds) const;
@@ -62,7 +65,6 @@ public:
         qint64 at = 0; // UTC, seconds since 1970
         qint32 offset = 0;
         qint32 previous = 0;
-        bool daylight = false;
     };
 
 private:

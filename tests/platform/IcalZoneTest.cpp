@@ -9,7 +9,10 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 using platform::IcalZone;
@@ -57,10 +60,56 @@ private:
     icaltimezone* zone_;
 };
 
+// The standard's reading of wall-clock times, worked out by brute force from
+// a zone's offset at every half hour of a span: a time the clocks show twice
+// is its first occurrence, a time they skip takes the offset in force before
+// the change, that of the last time shown before it.
+class StandardReading {
+public:
+    StandardReading(qint64 from, qint64 to, const std::function<int(qint64)>& offsetAt) : from_(from)
+    {
+        for (qint64 at = from; at < to; at += step)
+            offsets_.push_back(offsetAt(at));
+        distinct_ = offsets_;
+        std::sort(distinct_.begin(), distinct_.end());
+        distinct_.erase(std::unique(distinct_.begin(), distinct_.end()), distinct_.end());
+    }
+
+    int offsetOfWall(qint64 wall) const
+    {
+        for (qint64 shown = wall; shown > wall - 2 * 86400; shown -= step) {
+            std::vector<int> occurrences; // the offsets with which it is shown, largest (earliest) first
+            for (auto o = distinct_.rbegin(); o != distinct_.rend(); ++o) {
+                if (offsetAt(shown - *o) == *o)
+                    occurrences.push_back(*o);
+            }
+            if (!occurrences.empty())
+                return shown == wall ? occurrences.front() : occurrences.back();
+        }
+        ADD_FAILURE() << "no time shown in the two days before " << wall;
+        return 0;
+    }
+
+private:
+    static constexpr qint64 step = 1800;
+
+    std::optional<int> offsetAt(qint64 at) const
+    {
+        if (at < from_ || (at - from_) % step != 0 || (at - from_) / step >= static_cast<qint64>(offsets_.size()))
+            return std::nullopt;
+        return offsets_[static_cast<size_t>((at - from_) / step)];
+    }
+
+    qint64 from_;
+    std::vector<int> offsets_;
+    std::vector<int> distinct_;
+};
+
 // Every shape of observance that calendar data holds, from writers' real
-// zones to the odd but legal: the table must read each wall-clock time and
-// each instant as libical does, across clock changes, gaps and repeated hours.
-TEST(IcalZoneTest, AnswersAsLibicalDoesForEveryShapeOfZone)
+// zones to the odd but legal: the table must place each instant as libical
+// does, across clock changes, and read each wall-clock time as the standard
+// does, also in the hours a change repeats or skips.
+TEST(IcalZoneTest, AnswersAsLibicalAndTheStandardDoForEveryShapeOfZone)
 {
     const QByteArray sundays8to14 = "BYMONTHDAY=8,9,10,11,12,13,14;BYDAY=SU";
     const struct {
@@ -135,6 +184,23 @@ TEST(IcalZoneTest, AnswersAsLibicalDoesForEveryShapeOfZone)
                                                                  + daylight("TZOFFSETFROM:+0000\r\nTZOFFSETTO:+0200\r\nDTSTART:20200301T120000\r\n"
                                                                             "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=SU\r\n"))},
         {"a hundred rules", zoneWithObservances("Test/Hundred", 100)},
+        {"times of day and set positions spelled out", zone("Test/Spelled",
+                                                          daylight("TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nDTSTART:16010101T020000\r\n"
+                                                                   "RRULE:FREQ=YEARLY;BYDAY=SU;BYMONTH=3;BYSETPOS=2\r\n")
+                                                              + standard("TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nDTSTART:19501105T020000\r\n"
+                                                                         "RRULE:FREQ=YEARLY;BYMINUTE=0;BYHOUR=2;BYDAY=1SU;BYMONTH=11;BYSECOND=0\r\n")
+                                                              + daylight("TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0300\r\nDTSTART:20300101T000000\r\n"
+                                                                         "RRULE:FREQ=YEARLY;BYMONTH=6;BYMONTHDAY=1,2,3,4,5,6,7;BYDAY=SA;BYHOUR=23;BYMINUTE=30;BYSETPOS=-1\r\n")
+                                                              + standard("TZOFFSETFROM:-0300\r\nTZOFFSETTO:-0500\r\nDTSTART:20300701T000000\r\n"
+                                                                         "RRULE:FREQ=YEARLY;BYDAY=SU;BYSETPOS=30,-20\r\n"))},
+        // Beyond the table's own arithmetic: libical's expansion works these out.
+        {"rules for libical's expansion", zone("Test/Expanded",
+                                              daylight("TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nDTSTART:16010325T020000\r\n"
+                                                       "RRULE:FREQ=MONTHLY;INTERVAL=12;BYDAY=-1SU\r\n")
+                                                  + standard("TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\n"
+                                                             "RRULE:FREQ=YEARLY;BYWEEKNO=43;BYDAY=SU;UNTIL=20100101T000000Z\r\n")
+                                                  + standard("TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:20101031T030000\r\n"
+                                                             "RRULE:FREQ=YEARLY;BYMONTH=10,11;BYDAY=-1SU;BYMONTHDAY=25,26,27,28,29,30,31;COUNT=60\r\n"))},
     };
     const int years[] = {1970, 1987, 2006, 2007, 2011, 2024, 2031, 2040};
     for (const auto& shape : zones) {
@@ -146,13 +212,15 @@ TEST(IcalZoneTest, AnswersAsLibicalDoesForEveryShapeOfZone)
         for (const int year : years) {
             const qint64 from = platform::recurrence::daysFromCivil(year, 1, 1) * 86400;
             const qint64 to = platform::recurrence::daysFromCivil(year + 1, 1, 1) * 86400;
+            // Built on the table's own instants, which are checked against libical's below.
+            const StandardReading standard(from - 2 * 86400, to + 2 * 86400, [&](qint64 at) { return ours->offsetOfUtc(at); });
             for (qint64 at = from; at < to && differences.size() < 5; at += 1800) {
                 icaltimetype utc = platform::recurrence::fromSeconds(at, false);
                 const int wanted = icaltimezone_get_utc_offset_of_utc_time(theirs.get(), &utc, nullptr);
                 if (ours->offsetOfUtc(at) != wanted)
                     differences << QStringLiteral("instant %1: %2, not %3").arg(at).arg(ours->offsetOfUtc(at)).arg(wanted);
                 // The same fields read as a wall-clock time of the zone.
-                const int wantedWall = icaltimezone_get_utc_offset(theirs.get(), &utc, nullptr);
+                const int wantedWall = standard.offsetOfWall(at);
                 if (ours->offsetOfWall(utc) != wantedWall)
                     differences << QStringLiteral("wall %1-%2-%3 %4:%5: %6, not %7")
                                        .arg(utc.year).arg(utc.month).arg(utc.day).arg(utc.hour).arg(utc.minute)
@@ -216,9 +284,32 @@ TEST(IcalZoneTest, AZoneBeyondTheBudgetIsRefused)
         standard("TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nDTSTART:00011025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n")
             + daylight("TZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nDTSTART:00010329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"));
     EXPECT_EQ(found(fromYearOne).zone->state(), IcalZone::State::usable) << "two rules over every year are cheap";
-    const QByteArray minutely = zone("Test/Minutely",
-        standard("TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=MINUTELY\r\n"));
-    EXPECT_EQ(found(minutely).zone->state(), IcalZone::State::unusable);
+    // Rules beyond the table's own arithmetic go to libical's expansion, which
+    // costs more: a zone of them is refused sooner, but no rule is refused
+    // only for its shape, unless libical cannot expand it in bounded time.
+    const struct {
+        const char* name;
+        QByteArray text;
+        IcalZone::State state;
+    } shapes[] = {
+        {"a change every minute", zone("Test/Minutely", standard("TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nDTSTART:19700101T000000\r\n"
+                                                                "RRULE:FREQ=MINUTELY\r\n")),
+            IcalZone::State::refused},
+        {"a change a year, every 8,760 hours", zone("Test/Hours", standard("TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\n"
+                                                                                "DTSTART:19700101T000000\r\nRRULE:FREQ=HOURLY;INTERVAL=8760\r\n")),
+            IcalZone::State::usable},
+        {"a hundred rules for the expansion", zoneWithObservances("Test/Expanded hundred", 100, 1600, true), IcalZone::State::refused},
+        {"four rules for the expansion", zoneWithObservances("Test/Expanded four", 4, 1600, true), IcalZone::State::usable},
+        {"the expansion from year one", zoneWithObservances("Test/Expanded year one", 2, 1, true), IcalZone::State::unusable},
+        {"a rule libical searches without end", zone("Test/Never", standard("TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\n"
+                                                                           "DTSTART:19700101T000000\r\nRRULE:FREQ=YEARLY;BYMONTH=2,4;BYMONTHDAY=31\r\n")),
+            IcalZone::State::unusable},
+        {"a rule that never matches", zone("Test/No match", standard("TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\n"
+                                                                    "DTSTART:19700101T000000\r\nRRULE:FREQ=YEARLY;BYMONTH=2,4;BYMONTHDAY=30;BYDAY=SU\r\n")),
+            IcalZone::State::usable},
+    };
+    for (const auto& shape : shapes)
+        EXPECT_EQ(found(shape.text).zone->state(), shape.state) << shape.name;
 
     // Each of these costs about a tenth of what all zones may hold at once.
     std::vector<std::shared_ptr<const IcalZone>> held;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libical/ical.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -307,8 +309,8 @@ TEST_F(VdirEventStoreTest, RecurrenceKeepsTheWallClockAcrossClockChanges)
 TEST_F(VdirEventStoreTest, ZonesTheSystemKnowsFollowItsRulesInEveryYear)
 {
     write(QStringLiteral("home/khal.ics"), khalWeekly);
-    // A name the system does not know takes the file's own rules; rules that
-    // libical could not expand in bounded time are not taken.
+    // A name the system does not know takes the file's own rules; a zone
+    // whose clocks change every minute costs more than a zone may.
     write(QStringLiteral("home/office.ics"),
         calendar(newYorkRules("Office")
             + vevent("UID:o\r\nSUMMARY:Office\r\nDTSTART;TZID=Office:20240603T090000\r\nRRULE:FREQ=WEEKLY\r\n")));
@@ -334,7 +336,7 @@ TEST_F(VdirEventStoreTest, ZonesTheSystemKnowsFollowItsRulesInEveryYear)
     };
     for (const auto& c : cases)
         EXPECT_EQ(day(c.date.year(), c.date.month(), c.date.day()), c.events) << c.date.toString().toStdString();
-    EXPECT_TRUE(testenv::logged("EventStore: " + root + "/home/ship.ics: time zone \"Ship Time\" has rules that cannot be used, read as local time"));
+    EXPECT_TRUE(testenv::logged("EventStore: " + root + "/home/ship.ics: time zone \"Ship Time\" has too many clock changes, read as local time"));
 
     LocalZone newYork("America/New_York");
     EXPECT_EQ(day(2025, 6, 2), QStringList({"Weekly sync 2025-06-02 08:00:00/2025-06-02 09:00:00",
@@ -342,17 +344,143 @@ TEST_F(VdirEventStoreTest, ZonesTheSystemKnowsFollowItsRulesInEveryYear)
                                    "Ship 2025-06-02 12:00:00/2025-06-02 12:00:00"}));
 }
 
+// The zone the system's database holds under that name, as libical writes
+// it out of the database, under a name no system knows.
+QByteArray databaseZoneRenamed(const char* name, const QByteArray& tzid)
+{
+    icalcomponent* zone = icalcomponent_new_clone(icaltimezone_get_component(icaltimezone_get_builtin_timezone(name)));
+    icalproperty_set_tzid(icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY), tzid.constData());
+    char* text = icalcomponent_as_ical_string_r(zone);
+    const QByteArray written(text);
+    free(text);
+    icalcomponent_free(zone);
+    return written;
+}
+
+// One meeting lands on the instant worked out by hand however its zone is
+// written: by a writer's VTIMEZONE, by the database's name, or as floating
+// time on a desktop in that city. A time the clocks show twice is its first
+// occurrence; a time they skip is read with the offset from before the
+// change; and so for each occurrence of a weekly series and for a to-do due
+// then.
+TEST_F(VdirEventStoreTest, EveryWritersZoneReadsAsTheStandardSays)
+{
+    struct Case {
+        const char* name;
+        QByteArray start; // wall clock of the city
+        QByteArray end;
+        const char* weeklyOn; // the day of the occurrence checked, for a weekly series
+        const char* from;     // UTC
+        const char* to;
+    };
+    struct City {
+        const char* name;
+        const char* elsewhere; // the desktop's zone for all but floating times
+        QList<WrittenZone> zones;
+        QList<Case> cases;
+    };
+    const City cities[] = {
+        {"America/New_York", "Europe/Berlin", newYorkAsWritten(),
+            {
+                {"summer", "20260603T093000", "20260603T103000", nullptr, "2026-06-03T13:30:00Z", "2026-06-03T14:30:00Z"},
+                {"winter", "20261202T093000", "20261202T103000", nullptr, "2026-12-02T14:30:00Z", "2026-12-02T15:30:00Z"},
+                {"repeated hour", "20261101T013000", "20261101T023000", nullptr, "2026-11-01T05:30:00Z", "2026-11-01T07:30:00Z"},
+                {"ends in the repeated hour", "20261101T003000", "20261101T013000", nullptr, "2026-11-01T04:30:00Z", "2026-11-01T05:30:00Z"},
+                {"ends in the skipped hour", "20260308T010000", "20260308T020000", nullptr, "2026-03-08T06:00:00Z", "2026-03-08T07:00:00Z"},
+                {"starts in the skipped hour", "20260308T023000", "20260308T040000", nullptr, "2026-03-08T07:30:00Z", "2026-03-08T08:00:00Z"},
+                {"weekly, into the repeated hour", "20261018T013000", "20261018T023000", "2026-11-01", "2026-11-01T05:30:00Z", "2026-11-01T06:30:00Z"},
+                {"weekly, into the skipped hour", "20260222T023000", "20260222T033000", "2026-03-08", "2026-03-08T07:30:00Z", "2026-03-08T08:30:00Z"},
+            }},
+        {"Europe/Berlin", "America/New_York", berlinAsWritten(),
+            {
+                {"summer", "20260603T093000", "20260603T103000", nullptr, "2026-06-03T07:30:00Z", "2026-06-03T08:30:00Z"},
+                {"winter", "20261202T093000", "20261202T103000", nullptr, "2026-12-02T08:30:00Z", "2026-12-02T09:30:00Z"},
+                {"repeated hour", "20261025T023000", "20261025T033000", nullptr, "2026-10-25T00:30:00Z", "2026-10-25T02:30:00Z"},
+                {"ends in the repeated hour", "20261025T013000", "20261025T023000", nullptr, "2026-10-24T23:30:00Z", "2026-10-25T00:30:00Z"},
+                {"ends in the skipped hour", "20260329T010000", "20260329T020000", nullptr, "2026-03-29T00:00:00Z", "2026-03-29T01:00:00Z"},
+                {"starts in the skipped hour", "20260329T023000", "20260329T040000", nullptr, "2026-03-29T01:30:00Z", "2026-03-29T02:00:00Z"},
+                {"weekly, into the repeated hour", "20261011T023000", "20261011T033000", "2026-10-25", "2026-10-25T00:30:00Z", "2026-10-25T01:30:00Z"},
+                {"weekly, into the skipped hour", "20260315T023000", "20260315T033000", "2026-03-29", "2026-03-29T01:30:00Z", "2026-03-29T02:30:00Z"},
+            }},
+    };
+    QStringList wrong;
+    for (const City& city : cities) {
+        QList<WrittenZone> zones = city.zones;
+        zones.append({"the database's, renamed", "Renamed zone", databaseZoneRenamed(city.name, "Renamed zone")});
+        zones.append({"floating", {}, {}});
+        for (const WrittenZone& zone : std::as_const(zones)) {
+            const bool floating = zone.tzid.isEmpty();
+            LocalZone desktop(floating ? city.name : city.elsewhere);
+            root = testenv::makeTempDir(QStringLiteral("zones"));
+            store = std::make_shared<platform::VdirEventStore>(root);
+            testenv::clearLog();
+            const QByteArray tzid = floating ? QByteArray() : ";TZID=" + zone.tzid;
+            QByteArray events;
+            for (const Case& c : city.cases) {
+                if (!c.weeklyOn)
+                    events += "BEGIN:VTODO\r\nUID:due " + QByteArray(c.name) + "\r\nSUMMARY:" + c.name + "\r\nDUE" + tzid + ":"
+                        + c.start + "\r\nEND:VTODO\r\n";
+                events += vevent("UID:" + QByteArray(c.name) + "\r\nSUMMARY:" + c.name + "\r\nDTSTART" + tzid + ":" + c.start
+                    + "\r\nDTEND" + tzid + ":" + c.end + "\r\n" + (c.weeklyOn ? "RRULE:FREQ=WEEKLY\r\n" : ""));
+            }
+            write(QStringLiteral("meetings/item.ics"), calendar(zone.text + events));
+            for (const Case& c : city.cases) {
+                const QString where = QStringLiteral("%1, %2, %3: ").arg(city.name, zone.writer, c.name);
+                const QDate on = c.weeklyOn ? QDate::fromString(c.weeklyOn, Qt::ISODate)
+                                            : QDate::fromString(QString::fromLatin1(c.start.left(8)), QStringLiteral("yyyyMMdd"));
+                QStringList found;
+                for (const auto& e : store->eventsMatching(platform::EventStore::predicateForEvents(
+                         QDateTime(on.addDays(-1), QTime(0, 0), Qt::UTC), QDateTime(on.addDays(2), QTime(0, 0), Qt::UTC),
+                         store->calendars(EntityType::event)))) {
+                    if (e->title == QLatin1String(c.name))
+                        found << e->startDate.toString(Qt::ISODate) + QLatin1Char('/') + e->endDate.toString(Qt::ISODate);
+                }
+                const QString wanted = QLatin1String(c.from) + QLatin1Char('/') + QLatin1String(c.to);
+                if (found != QStringList{wanted})
+                    wrong << where + (found.isEmpty() ? QStringLiteral("nothing") : found.join(QStringLiteral(", "))) + QStringLiteral(", not ") + wanted;
+            }
+            // A to-do due at the meeting's start is due at the same instant.
+            QStringList due;
+            for (const auto& reminder : reminders().value_or(QList<platform::ReminderRef>())) {
+                for (const Case& c : city.cases) {
+                    if (reminder->title != QLatin1String(c.name))
+                        continue;
+                    due << reminder->title;
+                    const auto due = reminder->dueDateComponents ? reminder->dueDateComponents->date() : std::nullopt;
+                    const QString wanted = QLatin1String(c.from);
+                    if (!due || due->toString(Qt::ISODate) != wanted)
+                        wrong << QStringLiteral("%1, %2, due %3: %4, not %5")
+                                     .arg(city.name, zone.writer, c.name, due ? due->toString(Qt::ISODate) : QStringLiteral("nothing"), wanted);
+                }
+            }
+            if (due.size() != 6)
+                wrong << QStringLiteral("%1, %2: to-dos %3").arg(city.name, zone.writer, due.join(QStringLiteral(", ")));
+            for (const QString& line : testenv::logLines())
+                wrong << QStringLiteral("%1, %2 logged: %3").arg(city.name, zone.writer, line);
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong:\n" << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
 // A subscribed calendar gives each event its own copy of the calendar's zone.
 // Copies of one zone are read once: a zone within the budget gives every event
-// its times in any year; a zone beyond it is read as local time, said once for
-// all the files that carry it, and not again while any of them is kept.
+// its times in any year; a zone beyond it, or with a rule that cannot be
+// expanded in bounded time, is read as local time, said once for all the
+// files that carry it, at none of the later queries, and not again while any
+// of them is kept.
 TEST_F(VdirEventStoreTest, CopiesOfOneZoneAreReadOnceAndOneBeyondTheBudgetIsLocalTime)
 {
     LocalZone tokyo("Asia/Tokyo");
     const QByteArray shared = zoneWithObservances("Custom/Shared", 100);
     const QByteArray hostile = zoneWithObservances("Custom/Hostile", 800);
+    const QByteArray broken = "BEGIN:VTIMEZONE\r\nTZID:Custom/Broken\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                              "RRULE:FREQ=YEARLY;BYMONTH=2,4;BYMONTHDAY=31\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\n"
+                              "END:STANDARD\r\nEND:VTIMEZONE\r\n";
     for (int i = 0; i < 3; ++i) {
         const QByteArray n = QByteArray::number(i);
+        write(QStringLiteral("subscribed/broken-%1.ics").arg(i),
+            calendar(broken + vevent("UID:b" + n + "\r\nSUMMARY:Broken " + n + "\r\nDTSTART;TZID=Custom/Broken:20240604T"
+                + QByteArray::number(20 + i) + "0000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\n")));
         write(QStringLiteral("subscribed/shared-%1.ics").arg(i),
             calendar(shared + vevent("UID:s" + n + "\r\nSUMMARY:Shared " + n + "\r\nDTSTART;TZID=Custom/Shared:20240603T"
                 + QByteArray::number(9 + i).rightJustified(2, '0') + "0000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\n")));
@@ -375,9 +503,14 @@ TEST_F(VdirEventStoreTest, CopiesOfOneZoneAreReadOnceAndOneBeyondTheBudgetIsLoca
         "Shared 1 2040-12-03 18:00:00/2040-12-03 19:00:00",
         "Shared 2 2040-12-03 19:00:00/2040-12-03 20:00:00",
     }));
+    // Read as local time, week after week; a query of each day reads nothing again.
+    for (const int d : {4, 11, 18})
+        EXPECT_EQ(day(2024, 6, d).filter(QStringLiteral("Broken 0")), QStringList({QStringLiteral("Broken 0 2024-06-%1 20:00:00/2024-06-%1 21:00:00").arg(d, 2, 10, QLatin1Char('0'))}));
     const QString refused = QStringLiteral("time zone \"Custom/Hostile\" has too many clock changes, read as local time");
+    const QString unusable = QStringLiteral("time zone \"Custom/Broken\" has rules that cannot be used, read as local time");
     EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Custom/")),
-        QStringList({"EventStore: " + root + "/subscribed/hostile-0.ics: " + refused}));
+        QStringList({"EventStore: " + root + "/subscribed/broken-0.ics: " + unusable,
+            "EventStore: " + root + "/subscribed/hostile-0.ics: " + refused}));
 
     // One of the files changes: it is read again, its zone is still held.
     testenv::clearLog();
@@ -474,7 +607,7 @@ TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
         {neverMonthly, {2024, 1, 1}, 1, {}, expandNot},
         // A zone whose rules change every minute is read as local time.
         {minutelyZone, {2024, 1, 1}, 1, " 2024-01-01 00:00:00/2024-01-01 00:00:00",
-            "time zone \"X\" has rules that cannot be used, read as local time"},
+            "time zone \"X\" has too many clock changes, read as local time"},
         // Before 1902 and long after, every hour.
         {before1902, {1800, 1, 2}, 24, {}, {}},
         {before1902, {2024, 6, 1}, 24, " 2024-06-01 00:00:00/2024-06-01 00:00:00", {}},
