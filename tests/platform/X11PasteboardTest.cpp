@@ -306,18 +306,21 @@ TEST_F(X11PasteboardTest, AnotherProgramPastingWhileTheReaderTakesATextGetsAllOf
     EXPECT_EQ(owner.transfersEnded(), 2);
 }
 
-// The reader may stop wanting a text it is taking: a newer copy arrives, or
-// the application quits. Its owner still gets every piece taken.
+// The reader may stop wanting a text it is taking: a newer copy arrives, the
+// owner pauses longer than the reader waits, or the application quits. The
+// owner still gets every piece taken.
 TEST_F(X11PasteboardTest, ATransferInPiecesThatIsNoLongerWantedIsStillTakenToItsEnd)
 {
-    enum class Cut { newerCopy, readerGoes };
+    enum class Cut { newerCopy, ownerPauses, readerGoes };
     struct Case {
         const char* what;
         Cut cut;
     };
-    const Case cases[] = {{"a newer copy", Cut::newerCopy}, {"the reader goes", Cut::readerGoes}};
+    const Case cases[] = {{"a newer copy", Cut::newerCopy}, {"the owner pauses", Cut::ownerPauses},
+        {"the reader goes", Cut::readerGoes}};
     for (const Case& c : cases) {
-        auto board = open(30.0);
+        testenv::clearLog();
+        auto board = open(c.cut == Cut::ownerPauses ? 0.3 : 30.0);
         ASSERT_TRUE(board) << c.what;
         // Quitting, the reader still takes the pieces of a slow owner; the
         // newer copy comes while the first owner holds its first piece back.
@@ -327,6 +330,11 @@ TEST_F(X11PasteboardTest, ATransferInPiecesThatIsNoLongerWantedIsStillTakenToIts
         ASSERT_TRUE(QTest::qWaitFor([&] { return first.transfersBegun() == 1; }, 10000)) << c.what;
         if (quits) {
             board.reset();
+        } else if (c.cut == Cut::ownerPauses) {
+            ASSERT_TRUE(arrived(1)) << c.what;
+            EXPECT_EQ(board->string(), std::nullopt) << c.what;
+            EXPECT_EQ(testenv::logLines().filter(QStringLiteral("did not answer")).size(), 1) << c.what;
+            first.letGo();
         } else {
             TestClipboardOwner second(display.name(), {{"UTF8_STRING", "the newer copy"}});
             ASSERT_TRUE(arrived(1)) << c.what;
