@@ -160,6 +160,15 @@ BoxManager::~BoxManager()
 void BoxManager::setClipboardContent(const QString& value)
 {
     clipboardContent_ = value;
+    hasClipboardText_ = true;
+    Q_EMIT clipboardContentChanged();
+    Q_EMIT changed();
+}
+
+void BoxManager::showClipboardNotice(const QString& notice)
+{
+    clipboardContent_ = notice;
+    hasClipboardText_ = false;
     Q_EMIT clipboardContentChanged();
     Q_EMIT changed();
 }
@@ -284,6 +293,11 @@ void BoxManager::checkClipboard()
             if (self)
                 self->setClipboardContent(text);
         });
+    } else if (pasteboard.isTextTooLarge()) {
+        scheduler().async([self] {
+            if (self)
+                self->showClipboardNotice(kTextTooLarge);
+        });
     }
 }
 
@@ -343,6 +357,19 @@ void BoxManager::updateClipboard(const QString& text)
 {
     setClipboardContent(text);
     platform::get<platform::Pasteboard>().writeString(text);
+}
+
+void BoxManager::beginClipboardEdit()
+{
+    tempClipboardText_ = hasClipboardText_ ? clipboardContent_ : QString();
+    clipboardEditStart_ = tempClipboardText_;
+}
+
+void BoxManager::saveClipboardEdit()
+{
+    const bool edited = tempClipboardText_ != clipboardEditStart_;
+    if (edited || platform::get<platform::Pasteboard>().string() == tempClipboardText_)
+        updateClipboard(tempClipboardText_);
 }
 
 void BoxManager::saveClipboardImage(const QImage& image)

@@ -28,12 +28,18 @@ class BoxManager : public QObject {
 public:
     // What clipboardContent holds until the first text is copied.
     inline static const QString kWaitingForCopy = QStringLiteral("Waiting for copy...");
+    // What it holds once a text too large to take was copied: never an older
+    // text, which the clipboard no longer holds.
+    inline static const QString kTextTooLarge = QStringLiteral("Text too large to show");
 
     BoxManager();
     ~BoxManager() override;
 
     QString clipboardContent() const { return clipboardContent_; }
+    // Sets a text the user copied (or edited).
     void setClipboardContent(const QString& value);
+    // clipboardContent is a copied text, not one of the notices above.
+    bool hasClipboardText() const { return hasClipboardText_; }
     QList<BoxItem> droppedFiles() const { return droppedFiles_; }
     void setDroppedFiles(const QList<BoxItem>& value);
     bool isEditingClipboard() const { return isEditingClipboard_; }
@@ -42,6 +48,14 @@ public:
     // so an editor built again (the panel folded and opened) goes on with it.
     QString tempClipboardText() const { return tempClipboardText_; }
     void setTempClipboardText(const QString& value) { tempClipboardText_ = value; }
+    // The working copy starts as the copied text, or empty when there is
+    // none: a notice is no clipboard content.
+    void beginClipboardEdit();
+    // The editor's save. The working copy goes on the pasteboard when the
+    // user changed it, or when the pasteboard still holds it (saved as it
+    // is, it is copied anew); left as it opened, it never replaces contents
+    // it does not hold (an image, a text too large to take, a later copy).
+    void saveClipboardEdit();
 
     // Copies each file into the box on a worker, one drop after the other;
     // each copy takes its name only once it is whole, and the folder is
@@ -85,14 +99,18 @@ private:
     void startRetentionMonitor();
     void cleanupOldFiles();
     void checkClipboard();
+    void showClipboardNotice(const QString& notice);
     void saveNextImage();
     void copyNext();
     static std::optional<QUrl> compressImage(const QUrl& url, platform::FileOperations& files);
 
     QString clipboardContent_ = kWaitingForCopy;
+    bool hasClipboardText_ = false;
     QList<BoxItem> droppedFiles_;
     bool isEditingClipboard_ = false;
     QString tempClipboardText_;
+    // What the working copy started as.
+    QString clipboardEditStart_;
     std::unique_ptr<PasteboardPoll> poll_;
     platform::TimerHandle cleanupTimer_;
     int lastChangeCount_ = 0;

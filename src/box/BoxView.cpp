@@ -30,6 +30,7 @@
 #include "ui/Stack.h"
 #include "ui/Symbol.h"
 #include "ui/Text.h"
+#include "ui/TextEditor.h"
 #include "ui/Transition.h"
 #include "ui/VisualEffectView.h"
 #include "ui/ZStack.h"
@@ -365,6 +366,9 @@ void BoxView::editingChanged()
                         store->setTempClipboardText(text);
                 }),
             [this] { saveEditor(); }, [this] { cancelEditor(); });
+        // Opened on no text, it says why it is empty.
+        if (!boxManager_.hasClipboardText())
+            editor_->editor()->setPlaceholder(boxManager_.clipboardContent());
         addSubview(editor_);
         ui::Transition::insert(editor_, ui::Transition::opacityAndScale(0.95), animation);
     } else if (!editing && editor_) {
@@ -457,7 +461,7 @@ void BoxView::dropOnList(const Providers& providers)
 
 void BoxView::openEditor()
 {
-    boxManager_.setTempClipboardText(boxManager_.clipboardContent());
+    boxManager_.beginClipboardEdit();
     boxManager_.setIsEditingClipboard(true);
 }
 
@@ -465,7 +469,7 @@ void BoxView::saveEditor()
 {
     if (editor_)
         editor_->keepText();
-    boxManager_.updateClipboard(boxManager_.tempClipboardText());
+    boxManager_.saveClipboardEdit();
     boxManager_.setIsEditingClipboard(false);
 }
 

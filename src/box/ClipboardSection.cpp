@@ -134,7 +134,7 @@ void ClipboardSection::setBottomInset(qreal inset)
 void ClipboardSection::saveToBox()
 {
     const QString content = boxManager_.clipboardContent();
-    if (content.isEmpty() || content == BoxManager::kWaitingForCopy)
+    if (content.isEmpty() || !boxManager_.hasClipboardText())
         return;
     boxManager_.addText(content);
 }

@@ -41,7 +41,7 @@ public:
     // The height the panel leaves for the section.
     void setRoom(qreal room);
     void hover(bool entered);
-    // The save-to-box button: files the text unless it is empty or the placeholder.
+    // The save-to-box button: files the text unless it is empty or a notice.
     void saveToBox();
     const QString& shownText() const;
 

@@ -34,6 +34,9 @@ public:
     // True when the copying application marked the contents as secret
     // (a password manager's copy).
     virtual bool isConcealed() const = 0;
+    // True when the contents offer a text too large to be taken: string()
+    // then has none, though the clipboard holds one.
+    virtual bool isTextTooLarge() const = 0;
 
     // Each replaces the contents.
     virtual void writeString(const QString& text) = 0;

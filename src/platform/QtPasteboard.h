@@ -22,6 +22,8 @@ public:
     std::optional<QImage> image() const override;
     QList<QUrl> fileUrls() const override;
     bool isConcealed() const override;
+    // The toolkit takes any text whole.
+    bool isTextTooLarge() const override { return false; }
     void writeString(const QString& text) override;
     void writeFileUrls(const QList<QUrl>& urls) override;
 

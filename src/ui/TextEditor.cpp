@@ -203,6 +203,12 @@ void TextEditor::setTextColor(QColor color)
     update();
 }
 
+void TextEditor::setPlaceholder(const QString& placeholder)
+{
+    placeholder_ = placeholder;
+    update();
+}
+
 // ---- layout
 
 qreal TextEditor::width() const
@@ -283,6 +289,15 @@ void TextEditor::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     const QRectF area = contentRect();
     painter->save();
     painter->setClipRect(area);
+    if (text_.isEmpty() && preedit_.isEmpty() && !placeholder_.isEmpty()) {
+        const QFont f = font_.toQFont();
+        const QFontMetricsF fm(f);
+        QColor dim = color_;
+        dim.setAlphaF(color_.alphaF() * 0.43f);
+        painter->setFont(f);
+        painter->setPen(dim);
+        painter->drawText(area.topLeft() + QPointF(0, fm.ascent()), fm.elidedText(placeholder_, Qt::ElideRight, area.width()));
+    }
     painter->setPen(color_);
     const qsizetype from = std::min(cursor_, anchor_);
     const qsizetype to = std::max(cursor_, anchor_);

@@ -31,6 +31,8 @@ public:
     void setText(const QString& text) override;
     void setFont(const Font& font);
     void setTextColor(QColor color);
+    // Shown dimmed while there is no text.
+    void setPlaceholder(const QString& placeholder);
 
     void setFocused(bool focused) override;
 
@@ -118,6 +120,7 @@ private:
     mutable qreal laidOutWidth_ = -1;
     Font font_;
     QColor color_ = Qt::white;
+    QString placeholder_;
     qsizetype cursor_ = 0;
     qsizetype anchor_ = 0;
     qreal preferredX_ = -1;

@@ -1,14 +1,22 @@
-#include "BoxFixture.h"
+#include "BoxViewFixture.h"
 #include "TestClipboardOwner.h"
 #include "TestDisplay.h"
+#include "TestProcess.h"
 
+#include "box/ClipboardEditorOverlay.h"
 #include "box/ClipboardMonitor.h"
+#include "box/ClipboardSection.h"
 #include "platform/Platform.h"
 #include "platform/X11Pasteboard.h"
+#include "ui/Button.h"
+#include "ui/TextEditor.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using BoxClipboard = BoxFixture;
 
@@ -211,4 +219,188 @@ TEST_F(BoxClipboard, ThePollStopsWithTheStore)
     EXPECT_EQ(clock().pendingCount(), before - 2) << "both timers are cancelled";
     testenv::pasteboard().copyText(QStringLiteral("late"));
     clock().advance(1);
+}
+
+TEST_F(BoxClipboard, AnEditorLeftAsItOpenedSavesOnlyOverTheTextItOpenedOn)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakePasteboard&)> meanwhile;
+        QString typed;
+        QStringList writes;
+    };
+    const Case cases[] = {
+        {"nothing else copied: saved as it is, copied anew", {}, {}, {"text:copied"}},
+        {"an image copied meanwhile", [](FakePasteboard& p) { p.copyImage(redSquare()); }, {}, {}},
+        {"another text copied meanwhile", [](FakePasteboard& p) { p.copyText("later"); }, {}, {}},
+        {"a text too large copied meanwhile", [](FakePasteboard& p) { p.copyTextTooLarge(); }, {}, {}},
+        {"typed into, after an image came", [](FakePasteboard& p) { p.copyImage(redSquare()); }, " and more",
+            {"text:copied and more"}},
+    };
+    for (const Case& c : cases) {
+        FakePasteboard& pasteboard = testenv::pasteboard();
+        auto manager = start();
+        pasteboard.copyText(QStringLiteral("copied"));
+        clock().advance(0.5);
+        manager->beginClipboardEdit();
+        EXPECT_EQ(manager->tempClipboardText(), QStringLiteral("copied")) << c.what;
+        if (c.meanwhile)
+            c.meanwhile(pasteboard);
+        clock().advance(0.5);
+        pasteboard.writes.clear();
+        manager->setTempClipboardText(manager->tempClipboardText() + c.typed);
+        manager->saveClipboardEdit();
+        EXPECT_EQ(pasteboard.writes, c.writes) << c.what;
+    }
+}
+
+namespace {
+
+// The box and its panel on the real clipboard of an X server of the test's
+// own, read with a limit of a megabyte; the copies come from xclip.
+class BoxOnARealClipboard : public BoxViewFixture {
+protected:
+    static constexpr qint64 kLimit = 1 << 20;
+
+    void SetUp() override
+    {
+        BoxFixture::SetUp();
+        if (!display.isRunning())
+            GTEST_SKIP() << "no X server could be started (Xvfb is missing); the real clipboard is not tested";
+        board = platform::X11Pasteboard::open(display.name(), 10.0, nullptr, kLimit);
+        ASSERT_TRUE(board);
+        platform::install<platform::Pasteboard>(board);
+        arrivals = std::make_unique<QSignalSpy>(board.get(), &platform::X11Pasteboard::contentsArrived);
+        ThumbnailCache::shared().clear();
+        manager = start();
+        settings = std::make_unique<SettingsManager>();
+        show();
+    }
+
+    void TearDown() override
+    {
+        for (auto& owner : owners) {
+            owner->kill();
+            owner->waitForFinished(5000);
+        }
+    }
+
+    QProcess& xclip(QStringList arguments)
+    {
+        auto& process = owners.emplace_back(std::make_unique<TestProcess>());
+        process->setProcessEnvironment(display.environment());
+        process->start(QStringLiteral("xclip"), QStringList{"-selection", "clipboard"} + arguments);
+        EXPECT_TRUE(process->waitForStarted(5000)) << "xclip is missing";
+        return *process;
+    }
+
+    // A copy by another application, read by the board and taken by the store's poll.
+    void copy(const QByteArray& target, const QByteArray& bytes)
+    {
+        const int before = static_cast<int>(arrivals->count());
+        QProcess& owner = xclip({"-quiet", "-t", QString::fromLatin1(target), "-i"});
+        owner.write(bytes);
+        owner.closeWriteChannel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals->count() > before; }, 20000));
+        clock().advance(0.5);
+    }
+
+    // Another program pasting.
+    QByteArray paste(const QByteArray& target)
+    {
+        QProcess& other = xclip({"-o", "-t", QString::fromLatin1(target)});
+        if (!other.waitForFinished(30000))
+            return {};
+        return other.readAllStandardOutput();
+    }
+
+    QStringList notes() const { return boxEntries(box).filter(QStringLiteral(".txt")); }
+
+    TestDisplay display;
+    std::shared_ptr<platform::X11Pasteboard> board;
+    std::unique_ptr<QSignalSpy> arrivals;
+    std::vector<std::unique_ptr<QProcess>> owners;
+};
+
+bool anythingDrawn(const QImage& frame)
+{
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (frame.pixel(x, y) != qRgb(0, 0, 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// What the clipboard holds that the store has no text of is shown as what it
+// is, never as an older text; the editor opens on nothing, and its save,
+// with nothing typed, leaves the clipboard to its owner.
+TEST_F(BoxOnARealClipboard, WithNoTextToHoldTheEditorOpensEmptyAndItsSaveLeavesTheClipboard)
+{
+    QByteArray large;
+    for (int i = 0; large.size() <= 3 * kLimit; ++i)
+        large += "line " + QByteArray::number(i) + " of a text too large to keep\n";
+    struct Case {
+        const char* what;
+        QByteArray before; // a short text copied first
+        QByteArray target;
+        QByteArray copied;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"only an image", {}, "image/png", pngOf(redSquare()), BoxManager::kWaitingForCopy},
+        {"a text too large to take, after a short one", "a short text!\n", "UTF8_STRING", large,
+            BoxManager::kTextTooLarge},
+    };
+    ClipboardSection* section = view->clipboardSection();
+    ASSERT_TRUE(section);
+    for (const Case& c : cases) {
+        if (!c.before.isEmpty()) {
+            copy("UTF8_STRING", c.before);
+            ASSERT_EQ(section->shownText(), QString::fromUtf8(c.before)) << c.what;
+        }
+        copy(c.target, c.copied);
+        EXPECT_EQ(section->shownText(), c.shown) << c.what;
+        section->saveToBox();
+        clock().runPending();
+        EXPECT_TRUE(notes().isEmpty()) << c.what << ": a notice is not filed";
+
+        const int copies = board->changeCount();
+        doubleClick(section);
+        clock().runPending();
+        ASSERT_TRUE(view->editorOverlay()) << c.what;
+        ui::TextEditor* editor = view->editorOverlay()->editor();
+        EXPECT_EQ(editor->text(), QString()) << c.what;
+        // It says why it is empty, dimmed.
+        QImage frame(editor->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::black);
+        QPainter painter(&frame);
+        editor->paint(&painter, nullptr, nullptr);
+        painter.end();
+        EXPECT_TRUE(anythingDrawn(frame)) << c.what;
+
+        click(find<ui::Button>("editorSave"));
+        clock().runPending();
+        EXPECT_FALSE(manager->isEditingClipboard()) << c.what;
+        EXPECT_EQ(board->changeCount(), copies) << c.what << ": nothing was written";
+        EXPECT_EQ(board->string(), std::nullopt) << c.what;
+        EXPECT_EQ(section->shownText(), c.shown) << c.what;
+        const QByteArray pasted = paste(c.target);
+        EXPECT_EQ(pasted.size(), c.copied.size()) << c.what << ": another program pastes all of it";
+        EXPECT_TRUE(pasted == c.copied) << c.what;
+        clock().advance(1);
+        EXPECT_TRUE(notes().isEmpty()) << c.what;
+    }
 }

@@ -44,9 +44,10 @@ protected:
             GTEST_SKIP() << "no X server could be started (Xvfb is missing); the X11 clipboard is not tested";
     }
 
-    std::shared_ptr<platform::X11Pasteboard> open(double timeout = 2.0)
+    std::shared_ptr<platform::X11Pasteboard> open(
+        double timeout = 2.0, qint64 limit = platform::X11Pasteboard::kMaxTransferBytes)
     {
-        auto board = platform::X11Pasteboard::open(display.name(), timeout);
+        auto board = platform::X11Pasteboard::open(display.name(), timeout, nullptr, limit);
         EXPECT_TRUE(board) << "the reader could not connect to " << display.name().constData();
         if (board)
             arrivals = std::make_unique<QSignalSpy>(board.get(), &platform::X11Pasteboard::contentsArrived);
@@ -73,6 +74,32 @@ protected:
         tools.push_back(std::move(process));
     }
 
+    // Another program pasting: xclip asking for the text.
+    std::unique_ptr<QProcess> startPaste()
+    {
+        auto process = std::make_unique<TestProcess>();
+        process->setProcessEnvironment(display.environment());
+        process->start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+        EXPECT_TRUE(process->waitForStarted(5000)) << "xclip is missing";
+        return process;
+    }
+    // What it got; a paste that never ends (an owner left waiting for an
+    // earlier transfer) gets nothing.
+    static QByteArray pasted(QProcess& paste)
+    {
+        if (!paste.waitForFinished(30000)) {
+            paste.kill();
+            paste.waitForFinished(5000);
+            return {};
+        }
+        return paste.readAllStandardOutput();
+    }
+    QByteArray paste()
+    {
+        const std::unique_ptr<QProcess> process = startPaste();
+        return pasted(*process);
+    }
+
     void TearDown() override
     {
         for (auto& tool : tools) {
@@ -85,6 +112,17 @@ protected:
     std::unique_ptr<QSignalSpy> arrivals;
     std::vector<std::unique_ptr<QProcess>> tools;
 };
+
+// A text of numbered lines, so a piece lost or repeated shows.
+QByteArray numberedLines(qsizetype size)
+{
+    QByteArray text;
+    text.reserve(size + 64);
+    for (int i = 0; text.size() < size; ++i)
+        text += "line " + QByteArray::number(i) + " of a long text copied to the clipboard\n";
+    text.truncate(size);
+    return text;
+}
 
 } // namespace
 
@@ -211,4 +249,99 @@ TEST_F(X11PasteboardTest, OwnWritesCountAtOnce)
     EXPECT_EQ(board->changeCount(), 2);
     EXPECT_EQ(board->fileUrls(), QList<QUrl>{QUrl::fromLocalFile("/tmp/x.txt")});
     EXPECT_EQ(board->string(), std::nullopt);
+}
+
+// xclip sends a large text in pieces of about a megabyte and serves one
+// requestor at a time, without end for one that stops taking pieces.
+TEST_F(X11PasteboardTest, ATextInPiecesIsTakenWholeOrDroppedAndOtherProgramsStillPasteAllOfIt)
+{
+    const qint64 limit = 2 << 20;
+    struct Case {
+        const char* what;
+        qsizetype size;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"within the limit", 3 << 19, true},
+        {"past the limit", 5 << 20, false},
+    };
+    auto board = open(5.0, limit);
+    ASSERT_TRUE(board);
+    int copies = 0;
+    for (const Case& c : cases) {
+        const QByteArray text = numberedLines(c.size);
+        xclip("UTF8_STRING", text);
+        ASSERT_TRUE(arrived(++copies, 20000)) << c.what;
+        EXPECT_EQ(board->changeCount(), copies) << c.what;
+        EXPECT_EQ(board->string().has_value(), c.taken) << c.what;
+        EXPECT_TRUE(!c.taken || board->string() == QString::fromUtf8(text)) << c.what;
+        EXPECT_EQ(board->isTextTooLarge(), !c.taken) << c.what;
+        const QByteArray other = paste();
+        EXPECT_EQ(other.size(), text.size()) << c.what << ": another program pastes all of it";
+        EXPECT_TRUE(other == text) << c.what;
+    }
+    EXPECT_EQ(testenv::logLines(),
+        QStringList{QStringLiteral("Pasteboard: Kept nothing of a clipboard transfer larger than %1 bytes").arg(limit)});
+}
+
+// An owner that serves one requestor at a time keeps the others waiting
+// while the reader takes its pieces: they are served once the reader has
+// taken the last, also of a text it does not keep.
+TEST_F(X11PasteboardTest, AnotherProgramPastingWhileTheReaderTakesATextGetsAllOfIt)
+{
+    auto board = open(30.0, 1 << 20);
+    ASSERT_TRUE(board);
+    const QByteArray text = numberedLines(3 << 20);
+    TestClipboardOwner owner(display.name(), {{"UTF8_STRING", text}}, 64 << 10, 0, /*held=*/true);
+    ASSERT_TRUE(owner.owns());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.transfersBegun() == 1; }, 10000));
+    const std::unique_ptr<QProcess> other = startPaste();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.requestsWaiting() == 1; }, 10000)) << "xclip asked while the reader was taking the text";
+    owner.letGo();
+    const QByteArray got = pasted(*other);
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text);
+    ASSERT_TRUE(arrived(1));
+    EXPECT_TRUE(board->isTextTooLarge());
+    EXPECT_EQ(owner.transfersEnded(), 2);
+}
+
+// The reader may stop wanting a text it is taking: a newer copy arrives, the
+// owner pauses longer than the reader waits, or the application quits. The
+// owner still gets every piece taken.
+TEST_F(X11PasteboardTest, ATransferInPiecesThatIsNoLongerWantedIsStillTakenToItsEnd)
+{
+    enum class Cut { newerCopy, ownerPauses, readerGoes };
+    struct Case {
+        const char* what;
+        Cut cut;
+    };
+    const Case cases[] = {{"a newer copy", Cut::newerCopy}, {"the owner pauses", Cut::ownerPauses},
+        {"the reader goes", Cut::readerGoes}};
+    for (const Case& c : cases) {
+        testenv::clearLog();
+        auto board = open(c.cut == Cut::ownerPauses ? 0.3 : 30.0);
+        ASSERT_TRUE(board) << c.what;
+        // Quitting, the reader still takes the pieces of a slow owner; the
+        // newer copy comes while the first owner holds its first piece back.
+        const bool quits = c.cut == Cut::readerGoes;
+        TestClipboardOwner first(display.name(), {{"UTF8_STRING", numberedLines(1 << 20)}}, 16 << 10,
+            quits ? 10 : 0, /*held=*/!quits);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.transfersBegun() == 1; }, 10000)) << c.what;
+        if (quits) {
+            board.reset();
+        } else if (c.cut == Cut::ownerPauses) {
+            ASSERT_TRUE(arrived(1)) << c.what;
+            EXPECT_EQ(board->string(), std::nullopt) << c.what;
+            EXPECT_EQ(testenv::logLines().filter(QStringLiteral("did not answer")).size(), 1) << c.what;
+            first.letGo();
+        } else {
+            TestClipboardOwner second(display.name(), {{"UTF8_STRING", "the newer copy"}});
+            ASSERT_TRUE(arrived(1)) << c.what;
+            EXPECT_EQ(board->string(), QStringLiteral("the newer copy")) << c.what;
+            first.letGo();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.transfersEnded() == 1; }, 10000))
+            << c.what << ": the first owner still waits for the reader to take a piece";
+    }
 }

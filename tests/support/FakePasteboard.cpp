@@ -6,6 +6,7 @@ void FakePasteboard::replace(const QString& format)
     image_.reset();
     urls_.clear();
     concealed_ = false;
+    textTooLarge_ = false;
     reading_ = false;
     if (!format.isEmpty()) {
         ++changeCount_;
@@ -32,6 +33,12 @@ void FakePasteboard::copyText(const QString& text, bool concealed)
     replace(QStringLiteral("text/plain"));
     text_ = text;
     concealed_ = concealed;
+}
+
+void FakePasteboard::copyTextTooLarge()
+{
+    replace(QStringLiteral("text/plain"));
+    textTooLarge_ = true;
 }
 
 void FakePasteboard::copyImage(const QImage& image, std::optional<QString> alsoText)

@@ -16,11 +16,14 @@ public:
     std::optional<QImage> image() const override { return image_; }
     QList<QUrl> fileUrls() const override { return urls_; }
     bool isConcealed() const override { return concealed_; }
+    bool isTextTooLarge() const override { return textTooLarge_; }
     void writeString(const QString& text) override;
     void writeFileUrls(const QList<QUrl>& urls) override;
 
     // A copy by another application, read at once.
     void copyText(const QString& text, bool concealed = false);
+    // A text larger than the reader takes: on the clipboard, but not readable.
+    void copyTextTooLarge();
     void copyImage(const QImage& image, std::optional<QString> alsoText = std::nullopt);
     // Formats that are neither text nor image.
     void copyNothingReadable();
@@ -41,4 +44,5 @@ private:
     std::optional<QImage> image_;
     QList<QUrl> urls_;
     bool concealed_ = false;
+    bool textTooLarge_ = false;
 };
