@@ -18,6 +18,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 app=${ZORIM_APP:-./build/test/zorim}
+# The test build's sanitizer would report the toolkit's own allocations at a
+# regular end and change the status; the test build checks no leaks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 settle=${SETTLE:-4}
 limit=${LIMIT:-10}
 runs=5
