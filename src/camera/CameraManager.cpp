@@ -46,6 +46,9 @@ void CameraManager::setAudioLevel(float value)
     Q_EMIT changed();
 }
 
+// The queue is the session's own, and the session runs what it holds before
+// it goes: the work needs no share in it. A share would keep the session past
+// its ordered end at quit, to go later where its thread can no longer be told.
 void CameraManager::onSessionQueue(std::function<void()> work)
 {
     capture_->sessionQueue(std::move(work));
@@ -100,7 +103,7 @@ void CameraManager::checkMicrophonePermission()
 
 void CameraManager::setupSession()
 {
-    onSessionQueue([capture = capture_] {
+    onSessionQueue([capture = capture_.get()] {
         const auto outcome = capture->addCameraInput();
         if (outcome.error)
             platform::log(QStringLiteral("Camera Input Error: ") + *outcome.error);
@@ -109,7 +112,7 @@ void CameraManager::setupSession()
 
 void CameraManager::setupAudio()
 {
-    onSessionQueue([capture = capture_, alive = std::weak_ptr<bool>(alive_), self = this] {
+    onSessionQueue([capture = capture_.get(), alive = std::weak_ptr<bool>(alive_), self = this] {
         const auto outcome = capture->addMicrophoneInput();
         if (outcome.error) {
             platform::log(QStringLiteral("Audio Input Error: ") + *outcome.error);
@@ -194,7 +197,7 @@ void CameraManager::photoOutput(const std::optional<QByteArray>& fileDataReprese
 
 void CameraManager::start()
 {
-    onSessionQueue([capture = capture_] {
+    onSessionQueue([capture = capture_.get()] {
         if (!capture->isRunning())
             capture->startRunning();
     });
@@ -202,7 +205,7 @@ void CameraManager::start()
 
 void CameraManager::stop()
 {
-    onSessionQueue([capture = capture_] {
+    onSessionQueue([capture = capture_.get()] {
         if (capture->isRunning())
             capture->stopRunning();
     });

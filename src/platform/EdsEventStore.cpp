@@ -4,6 +4,7 @@
 #include "platform/IcalItemFile.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
+#include "platform/WorkerThread.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -208,13 +209,13 @@ public:
             g_main_loop_quit(self->loop_);
         });
         std::unique_lock lock(doneMutex_);
-        const bool done = doneChanged_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; });
+        const bool done = doneChanged_.wait_for(lock, kWorkerStopWait, [this] { return done_; });
         lock.unlock();
         if (done) {
             thread_.join();
         } else {
-            log(QStringLiteral("EventStore: The calendar service's thread is still busy; it ends on its own"));
             thread_.detach();
+            leaveWorkerRunning(QStringLiteral("EventStore: The calendar service's thread is still busy; it ends on its own"));
         }
     }
 

@@ -34,12 +34,14 @@
 #include "platform/SysfsRadios.h"
 #include "platform/SystemRandom.h"
 #include "platform/VdirEventStore.h"
+#include "platform/WorkerThread.h"
 #include "platform/X11Pasteboard.h"
 #include "platform/X11WindowSystem.h"
 #include "platform/XdgAutostart.h"
 #include "platform/XTestKeyEvents.h"
 
 #include <QGuiApplication>
+#include <QThreadPool>
 
 // From Xlib, declared here so its macros stay out of this file.
 extern "C" char* XDisplayString(struct _XDisplay* display);
@@ -122,6 +124,19 @@ void installLinuxPlatform()
         install<WindowSystem>(std::make_shared<X11WindowSystem>(x11));
     else
         install<WindowSystem>(std::make_shared<QtWindowSystem>());
+}
+
+bool uninstallLinuxPlatform()
+{
+    beginLayersStop();
+    // The services that handed work to the pool have gone and told it to
+    // stop (a copy into the box stops between two pieces); what is still
+    // running may use any layer, so the pool goes first.
+    if (!QThreadPool::globalInstance()->waitForDone(int(kWorkerStopWait.count())))
+        leaveWorkerRunning(QStringLiteral("ZORIM: Work in the background did not end within %1 s; it is left to end on its own")
+                               .arg(workerStopWaitText()));
+    uninstallAll();
+    return !workersLeftRunning();
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
+#include "platform/WorkerThread.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -41,6 +42,7 @@ struct PocketsphinxRecognizer::State {
     bool loadWanted = false;
     // The thread is inside the loader, which cannot be cut short.
     bool loading = false;
+    bool ended = false;
 };
 
 namespace {
@@ -390,11 +392,22 @@ PocketsphinxRecognizer::~PocketsphinxRecognizer()
     state_->changed.notify_all();
     if (!thread_.joinable())
         return;
-    // Loaded, the thread ends within one slice of audio.
-    if (loading)
+    if (loading) {
         thread_.detach();
-    else
+        leaveWorkerRunning(QStringLiteral("SpeechRecognizer: The en-US model is still loading; it is left to end on its own"));
+        return;
+    }
+    // Loaded, the thread ends within one slice of audio.
+    std::unique_lock lock(state_->mutex);
+    if (state_->changed.wait_for(lock, kWorkerStopWait, [this] { return state_->ended; })) {
+        lock.unlock();
         thread_.join();
+        return;
+    }
+    lock.unlock();
+    thread_.detach();
+    leaveWorkerRunning(QStringLiteral("SpeechRecognizer: The decoder's thread did not end within %1 s; it is left to end on its own")
+                           .arg(workerStopWaitText()));
 }
 
 void PocketsphinxRecognizer::prepare()
@@ -435,6 +448,18 @@ std::shared_ptr<SpeechRecognitionTask> PocketsphinxRecognizer::recognitionTask(
 
 void PocketsphinxRecognizer::run(const std::shared_ptr<State>& state, const QString& modelFolder, const Loader& load)
 {
+    // Said as the thread's last step, whichever way it leaves.
+    struct Ended {
+        State& state;
+        ~Ended()
+        {
+            {
+                std::lock_guard lock(state.mutex);
+                state.ended = true;
+            }
+            state.changed.notify_all();
+        }
+    } ended{*state};
     // Decoding yields the processor to the interface thread whenever both want it.
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) != 0)
         log(QStringLiteral("SpeechRecognizer: Could not lower the decoder's priority"));

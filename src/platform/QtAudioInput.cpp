@@ -8,6 +8,7 @@
 #include <QAudioSource>
 #include <QCoreApplication>
 #include <QMediaDevices>
+#include <QThread>
 
 namespace platform {
 
@@ -154,29 +155,20 @@ private:
 
 QtAudioInput::QtAudioInput(std::shared_ptr<Scheduler> scheduler) : scheduler_(std::move(scheduler))
 {
-    thread_.setObjectName(QStringLiteral("audio"));
     worker_ = new Worker(shared_, [this, alive = std::weak_ptr<bool>(alive_), scheduler = scheduler_](int run, const QString& error) {
         scheduler->async([this, alive, run, error] {
             if (alive.lock())
                 stoppedByItself(run, error);
         });
     });
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
+    worker_->moveToThread(thread_.thread());
+    connect(thread_.thread(), &QThread::finished, worker_, &QObject::deleteLater);
 }
 
 QtAudioInput::~QtAudioInput()
 {
     removeTap();
-    // The loop ends from within, after the shutdown: a quit from here ends it
-    // after the event it is handling, before the shutdown waiting behind, and
-    // the worker then meets the shutdown while it is being destroyed.
-    postTo(worker_, [w = worker_, thread = &thread_] {
-        w->shutdown();
-        thread->quit();
-    });
-    thread_.wait();
+    thread_.stop(worker_, [w = worker_] { w->shutdown(); });
 }
 
 AudioFormat QtAudioInput::outputFormat() const

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/AudioInput.h"
+#include "platform/WorkerThread.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <memory>
 #include <mutex>
@@ -51,7 +51,7 @@ private:
     std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    QThread thread_;
+    WorkerThread thread_{QStringLiteral("audio")};
     Worker* worker_ = nullptr;
     bool running_ = false;
     int run_ = 0;

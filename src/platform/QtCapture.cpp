@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
+#include <QThread>
 #include <QVideoSink>
 
 #include <algorithm>
@@ -43,22 +44,14 @@ bool mayOpen(const QByteArray& node)
 QtCapture::QtCapture(std::shared_ptr<Scheduler> scheduler, QString deviceFolder)
     : deviceFolder_(std::move(deviceFolder)), relay_(std::move(scheduler))
 {
-    thread_.setObjectName(QStringLiteral("sessionQueue"));
     context_ = new QObject;
-    context_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-    thread_.start();
+    context_->moveToThread(thread_.thread());
+    QObject::connect(thread_.thread(), &QThread::finished, context_, &QObject::deleteLater);
 }
 
 QtCapture::~QtCapture()
 {
-    // The loop ends from within, after the teardown: a quit from here would
-    // end it before a teardown still waiting behind the event in hand.
-    sessionQueue([this] {
-        teardown();
-        thread_.quit();
-    });
-    thread_.wait();
+    thread_.stop(context_, [this] { teardown(); });
 }
 
 Capture::Authorization QtCapture::videoAccess(const QString& deviceFolder)

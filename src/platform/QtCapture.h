@@ -2,9 +2,9 @@
 
 #include "platform/Capture.h"
 #include "platform/FrameRelay.h"
+#include "platform/WorkerThread.h"
 
 #include <QAudioDevice>
-#include <QThread>
 #include <QVideoFrame>
 
 #include <memory>
@@ -65,7 +65,7 @@ private:
 
     QString deviceFolder_;
     FrameRelay relay_;
-    QThread thread_;
+    WorkerThread thread_{QStringLiteral("sessionQueue")};
     QObject* context_ = nullptr;
 
     std::mutex handlerMutex_;

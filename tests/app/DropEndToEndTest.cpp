@@ -1,9 +1,6 @@
+#include "PanelProcess.h"
 #include "TestDisplay.h"
-#include "TestPlatform.h"
-#include "TestProcess.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,86 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-
-namespace {
-
-// A program of the build started on the test's display with a private home.
-struct Program {
-    TestProcess process;
-    QByteArray output;
-
-    Program(const QString& name, const QStringList& arguments, const QProcessEnvironment& environment)
-    {
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name, arguments);
-    }
-    ~Program()
-    {
-        process.terminate();
-        if (!process.waitForFinished(10000))
-            process.kill();
-    }
-    bool says(const QByteArray& line, int ms = 60000)
-    {
-        return QTest::qWaitFor([&] {
-            output += process.readAll();
-            return output.contains(line);
-        }, ms);
-    }
-};
-
-// A home of its own for the panel, with short box delays, and the display's
-// environment pointed at it.
-struct PrivateHome {
-    QString home = testenv::makeTempDir(QStringLiteral("home"));
-    QProcessEnvironment environment;
-
-    explicit PrivateHome(const QProcessEnvironment& display) : environment(display)
-    {
-        const QString runtime = testenv::makeTempDir(QStringLiteral("runtime"));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
-        QDir().mkpath(home + QStringLiteral("/.config/zorim"));
-        QFile prefs(home + QStringLiteral("/.config/zorim/defaults.json"));
-        EXPECT_TRUE(prefs.open(QIODevice::WriteOnly));
-        prefs.write(R"({"kBoxDelay": {"number": 1}, "kBoxEmptyDelay": {"number": 1}})");
-    }
-    // A file of the home's Documents folder with the content.
-    QString document(const QString& name, const QByteArray& content) const
-    {
-        const QString file = home + QStringLiteral("/Documents/") + name;
-        QDir().mkpath(home + QStringLiteral("/Documents"));
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return file;
-    }
-};
-
-// Pressed on the drag source's file, carried up to the notch at the top
-// centre of the 640-point screen, let go there; the server spaces the steps
-// out, with room for a slow start of the drag and a slow answer of the panel.
-void dragFileToNotch(Display* x)
-{
-    XTestFakeMotionEvent(x, -1, 120, 340, 0);
-    XTestFakeButtonEvent(x, 1, True, 150);
-    for (const QPoint step : {QPoint(150, 300), QPoint(200, 200), QPoint(260, 100), QPoint(300, 40), QPoint(318, 18), QPoint(320, 16)})
-        XTestFakeMotionEvent(x, -1, step.x(), step.y(), step.y() == 300 ? 600 : 150);
-    XTestFakeMotionEvent(x, -1, 321, 17, 500);
-    XTestFakeButtonEvent(x, 1, False, 800);
-    XFlush(x);
-}
-
-} // namespace
 
 // The real panel and a file manager's drag in another process, on a real X
 // server without a compositor, the pointer moved by the server's test
@@ -117,17 +35,7 @@ TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAf
     Display* x = XOpenDisplay(display.name().constData());
     ASSERT_TRUE(x);
     // A white desktop: the panel, cut to its outline, shows dark on it.
-    const Window root = DefaultRootWindow(x);
-    XSetWindowBackground(x, root, WhitePixel(x, DefaultScreen(x)));
-    XClearWindow(x, root);
-    // Inside the open box tab, well below the resting notch.
-    const auto panelShowsAt = [&](int px, int py) {
-        XImage* image = XGetImage(x, root, px, py, 1, 1, AllPlanes, ZPixmap);
-        const unsigned long pixel = image ? XGetPixel(image, 0, 0) : WhitePixel(x, DefaultScreen(x));
-        if (image)
-            XDestroyImage(image);
-        return (pixel & 0xffffff) != 0xffffff;
-    };
+    whiteDesktop(x);
     dragFileToNotch(x);
 
     const QString filed = home + QStringLiteral("/Desktop/ZORIM Box/report.txt");
@@ -141,10 +49,11 @@ TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAf
         << filedContent().toStdString() << panel.output.toStdString();
     EXPECT_TRUE(QFile::exists(file)) << "the original stays where it was";
 
-    EXPECT_TRUE(panelShowsAt(320, 150)) << "the box tab is open";
+    // Inside the open box tab, well below the resting notch.
+    EXPECT_TRUE(panelShowsAt(x, 320, 150)) << "the box tab is open";
     XTestFakeMotionEvent(x, -1, 320, 420, 300);
     XFlush(x);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panelShowsAt(320, 150); }, 15000)) << "collapsed once the pointer jumped away";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panelShowsAt(x, 320, 150); }, 15000)) << "collapsed once the pointer jumped away";
     XCloseDisplay(x);
 }
 

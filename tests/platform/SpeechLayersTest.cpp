@@ -6,6 +6,7 @@
 #include "platform/PocketsphinxRecognizer.h"
 #include "platform/QtAudioInput.h"
 #include "platform/QtScheduler.h"
+#include "platform/WorkerThread.h"
 #include "platform/XTestKeyEvents.h"
 
 #include <QDir>
@@ -101,6 +102,8 @@ TEST(PocketsphinxRecognizer, GoesAtOnceWhileItsModelStillLoadsAndTheLoadEndsAlon
 
     recognizer.reset();
     EXPECT_FALSE(load->ended) << "the end waited for the model";
+    EXPECT_TRUE(testenv::logged(QStringLiteral("SpeechRecognizer: The en-US model is still loading; it is left to end on its own")));
+    EXPECT_TRUE(platform::workersLeftRunning()) << "the process ends without the exit handlers that would meet it";
 
     load->release.set_value();
     doneFuture.wait();

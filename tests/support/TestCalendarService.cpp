@@ -97,6 +97,10 @@ TestCalendarService::TestCalendarService(bool withService) : withService_(withSe
         return;
     }
     qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+    // The program's own settings (the calendar library reads some) stay in
+    // memory too: the settings service's connection to this bus would end
+    // the program when the bus goes.
+    qputenv("GSETTINGS_BACKEND", "memory");
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {

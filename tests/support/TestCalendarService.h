@@ -25,6 +25,8 @@ public:
     TestCalendarService& operator=(const TestCalendarService&) = delete;
 
     bool isRunning() const { return !address_.isEmpty() && (!withService_ || started_); }
+    // The bus's address, for the programs the test starts.
+    QString address() const { return address_; }
     QString error() const { return error_; }
 
     // A new calendar or task list with its name and colour ("#rrggbb"),

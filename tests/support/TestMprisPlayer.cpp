@@ -33,6 +33,7 @@ public:
         const QString member = message.member();
         const QVariantList args = message.arguments();
         if (message.interface() == kProperties) {
+            ++state_->propertyReads;
             const QString interface = args.value(0).toString();
             QVariantMap properties;
             if (interface == kPlayer)
@@ -177,6 +178,12 @@ void TestMprisPlayer::setFailure(const QString& errorName)
 {
     QMutexLocker lock(&state_->mutex);
     state_->failure = errorName;
+}
+
+int TestMprisPlayer::propertyReads() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->propertyReads;
 }
 
 QStringList TestMprisPlayer::calls() const

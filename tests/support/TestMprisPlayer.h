@@ -37,6 +37,8 @@ public:
 
     // "PlayPause", "Next", "Previous", "Raise", "SetPosition <path> <microseconds>".
     QStringList calls() const;
+    // How many times its properties were read.
+    int propertyReads() const;
 
     struct State {
         mutable QMutex mutex;
@@ -44,6 +46,7 @@ public:
         bool hanging = false;
         QString failure;
         QStringList calls;
+        int propertyReads = 0;
     };
     // The one thread all players answer on.
     struct Thread;

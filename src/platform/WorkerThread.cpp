@@ -1,0 +1,81 @@
+#include "platform/WorkerThread.h"
+
+#include "platform/HandOver.h"
+#include "platform/Log.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+std::atomic<bool> leftRunning{false};
+std::atomic<bool> stopping{false};
+} // namespace
+
+QString workerStopWaitText()
+{
+    return numberText(std::chrono::duration<double>(kWorkerStopWait).count());
+}
+
+void leaveWorkerRunning(const QString& line)
+{
+    leftRunning = true;
+    log(line);
+    if (stopping) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
+bool workersLeftRunning()
+{
+    return leftRunning;
+}
+
+void beginLayersStop()
+{
+    stopping = true;
+}
+
+WorkerThread::WorkerThread(const QString& name) : name_(name), thread_(new QThread)
+{
+    thread_->setObjectName(name);
+    thread_->start();
+}
+
+WorkerThread::~WorkerThread()
+{
+    if (!stopped_) {
+        thread_->quit();
+        stop(nullptr, {});
+    }
+}
+
+bool WorkerThread::stop(QObject* context, std::function<void()> last)
+{
+    stopped_ = true;
+    if (context) {
+        postTo(context, [last = std::move(last), thread = thread_] {
+            if (last)
+                last();
+            thread->quit();
+        });
+    }
+    if (thread_->wait(QDeadlineTimer(kWorkerStopWait.count()))) {
+        delete thread_;
+        thread_ = nullptr;
+        return true;
+    }
+    // Destroying a running thread would end the process on the spot.
+    leaveWorkerRunning(QStringLiteral("ZORIM: The %1 thread did not end within %2 s; it is left to end on its own")
+                           .arg(name_, workerStopWaitText()));
+    thread_ = nullptr;
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,348 @@
+#include "PanelProcess.h"
+#include "PrivateBus.h"
+#include "PrivateSoundServer.h"
+#include "TestCalendarService.h"
+#include "TestDisplay.h"
+#include "TestMprisPlayer.h"
+
+#include "platform/PocketsphinxRecognizer.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRect>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <optional>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// What the panel is doing when it is told to end.
+enum class Before {
+    rest,
+    mirror, // the mirror tab open, its microphone level running
+    dictating, // listening for the search field, the speech model perhaps still loading
+    dictated, // a dictation into the search field has ended
+    player, // a player on the bus, which the panel polls
+    calendar, // the session's calendar service, with the panel's views on it
+    copying, // a dropped file half copied into the box
+};
+
+enum class WayOut { controlQ, quitApp, sigterm, sigint };
+
+struct QuitCase {
+    const char* name;
+    Before before;
+    WayOut way;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// However it ends, it ends in time: today's machines end it in well under
+// a second; this leaves room for a loaded test machine and the sanitizers.
+constexpr int kEndsWithinMs = 10000;
+constexpr int kSlowStateMs = 120000;
+
+const QString kBigFile = QStringLiteral("big.iso");
+
+// The server's test extension as a hand on the mouse and keyboard.
+class Hand {
+public:
+    explicit Hand(const QByteArray& display) : x_(XOpenDisplay(display.constData())) {}
+    ~Hand()
+    {
+        if (x_)
+            XCloseDisplay(x_);
+    }
+    Hand(const Hand&) = delete;
+    Hand& operator=(const Hand&) = delete;
+
+    Display* display() const { return x_; }
+
+    void moveTo(int px, int py)
+    {
+        XTestFakeMotionEvent(x_, -1, px, py, 0);
+        XFlush(x_);
+    }
+    void click(int px, int py)
+    {
+        moveTo(px, py);
+        XTestFakeButtonEvent(x_, 1, True, 0);
+        XTestFakeButtonEvent(x_, 1, False, 50);
+        XFlush(x_);
+    }
+    void wheelDown(int notches)
+    {
+        for (int i = 0; i < notches; ++i) {
+            XTestFakeButtonEvent(x_, 5, True, 0);
+            XTestFakeButtonEvent(x_, 5, False, 0);
+        }
+        XFlush(x_);
+    }
+    // Control with the key.
+    void control(KeySym key)
+    {
+        const KeyCode ctrl = XKeysymToKeycode(x_, XK_Control_L);
+        const KeyCode code = XKeysymToKeycode(x_, key);
+        XTestFakeKeyEvent(x_, ctrl, True, 0);
+        XTestFakeKeyEvent(x_, code, True, 30);
+        XTestFakeKeyEvent(x_, code, False, 30);
+        XTestFakeKeyEvent(x_, ctrl, False, 30);
+        XFlush(x_);
+    }
+
+private:
+    Display* x_;
+};
+
+bool holdsOpen(qint64 pid, const QString& path)
+{
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList fds = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : fds) {
+        if (QFileInfo(folder + QLatin1Char('/') + fd).symLinkTarget() == path)
+            return true;
+    }
+    return false;
+}
+
+// Whether light text on the dark panel shows in the rectangle: a pixel of
+// grey, neither the panel's near black nor the desktop's white.
+bool textShowsIn(Display* x, const QRect& area)
+{
+    XImage* image = XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), unsigned(area.width()), unsigned(area.height()),
+        AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool text = false;
+    for (int py = 0; py < area.height() && !text; ++py) {
+        for (int px = 0; px < area.width() && !text; ++px) {
+            const unsigned long pixel = XGetPixel(image, px, py);
+            const int channels[] = {int(pixel >> 16) & 0xff, int(pixel >> 8) & 0xff, int(pixel) & 0xff};
+            text = std::all_of(std::begin(channels), std::end(channels), [](int c) { return c > 0x70 && c < 0xf0; });
+        }
+    }
+    XDestroyImage(image);
+    return text;
+}
+
+QJsonValue preference(const QByteArray& document, const QString& key, const QString& kind)
+{
+    return QJsonDocument::fromJson(document).object().value(key).toObject().value(kind);
+}
+
+class QuitEndToEnd : public testing::TestWithParam<QuitCase> {};
+
+// The built application in its own process, on a virtual display with a
+// session bus of its own, busy as the case has it, then told to end: the
+// process is gone in time with status 0; a preference changed just before
+// the end is in the preferences file, and a copy cut short leaves nothing in
+// the box.
+TEST_P(QuitEndToEnd, TheProcessEndsWithStatusZeroAndKeepsWhatItWrote)
+{
+    const QuitCase& c = GetParam();
+    const bool listens = c.before == Before::mirror || c.before == Before::dictating || c.before == Before::dictated;
+    const bool dictates = c.before == Before::dictating || c.before == Before::dictated;
+    if (dictates && !QFile::exists(platform::PocketsphinxRecognizer::defaultModelFolder() + QStringLiteral("/en-us.lm.bin")))
+        GTEST_SKIP() << "the en-US model is not installed (Debian package pocketsphinx-en-us)";
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+
+    // The calendar service comes with a bus of its own.
+    std::optional<TestCalendarService> calendarService;
+    std::optional<PrivateBus> bus;
+    QString busAddress;
+    if (c.before == Before::calendar) {
+        calendarService.emplace();
+        ASSERT_TRUE(calendarService->isRunning()) << calendarService->error().toStdString();
+        const QString work = calendarService->addCalendar(QStringLiteral("Work"), QStringLiteral("#3366cc"));
+        ASSERT_FALSE(work.isEmpty());
+        const QByteArray today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        ASSERT_EQ(calendarService->add(work,
+                      "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Standup\r\nDTSTART:" + today
+                          + "T090000Z\r\nDTEND:" + today + "T091500Z\r\nEND:VEVENT\r\n"),
+            QString());
+        busAddress = calendarService->address();
+    } else {
+        bus.emplace();
+        ASSERT_TRUE(bus->isRunning());
+        busAddress = bus->address();
+    }
+    std::optional<PrivateSoundServer> sound;
+    if (listens) {
+        sound.emplace();
+        if (!sound->isRunning())
+            GTEST_SKIP() << "pulseaudio is not installed";
+    }
+    std::unique_ptr<TestMprisPlayer> player;
+    if (c.before == Before::player) {
+        player = std::make_unique<TestMprisPlayer>(*bus, QStringLiteral("quitplayer"));
+        player->setTrack(QStringLiteral("/track/1"), QStringLiteral("Song"), {QStringLiteral("Band")}, 200);
+        player->setStatus(QStringLiteral("Playing"));
+    }
+    // What the panel asks of the calendar service, as the bus sees it.
+    std::optional<Program> busWatch;
+    if (c.before == Before::calendar) {
+        busWatch.emplace(QStringLiteral("/usr/bin/dbus-monitor"),
+            QStringList{QStringLiteral("--address"), busAddress,
+                QStringLiteral("type='method_call',interface='org.gnome.evolution.dataserver.CalendarView'")},
+            QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(busWatch->process.waitForStarted(10000));
+    }
+
+    PrivateHome session(display.environment());
+    QProcessEnvironment environment = session.environment;
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    if (sound)
+        environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromUtf8(sound->address()));
+    // The test build checks no leaks; at a regular end the sanitizer would
+    // otherwise report the toolkit's own and change the status.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    if (c.before == Before::mirror)
+        session.setPreferences(R"({"kRightNotchAction": {"text": "Mirror"}, "enableHotZones": {"bool": true}})");
+    if (c.way == WayOut::quitApp)
+        session.setPreferences(R"({"kLeftNotchAction": {"text": "Settings"}, "enableHotZones": {"bool": true}})");
+    QString bigFile;
+    if (c.before == Before::copying) {
+        // Sparse: nothing on the disk, and seconds of copying.
+        bigFile = session.document(kBigFile, {});
+        ASSERT_TRUE(QFile::resize(bigFile, qint64(4) << 30));
+    }
+
+    Program panel(QStringLiteral("zorim"), {}, environment);
+    ASSERT_TRUE(panel.says("Updated Notch Frame")) << panel.output.toStdString();
+    Hand hand(display.name());
+    ASSERT_TRUE(hand.display());
+    whiteDesktop(hand.display());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShowsAt(hand.display(), 320, 4); }, 30000)) << "the notch is drawn";
+    switch (c.before) {
+    case Before::rest:
+        break;
+    case Before::mirror:
+        hand.moveTo(444, 15);
+        ASSERT_TRUE(panel.says("SpeechManager: Monitoring Started", kSlowStateMs)) << panel.output.toStdString();
+        break;
+    case Before::dictating:
+    case Before::dictated:
+        // The search field under the pointer at the top, then its microphone.
+        hand.moveTo(320, 120);
+        hand.moveTo(320, 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return panelShowsAt(hand.display(), 135, 120) && panelShowsAt(hand.display(), 505, 120)
+                && textShowsIn(hand.display(), QRect(192, 88, 60, 14));
+        }, 30000)) << "the search field shows, the panel grown to its full size";
+        hand.click(441, 95);
+        ASSERT_TRUE(panel.says("SpeechManager: Dictating into the search field", kSlowStateMs)) << panel.output.toStdString();
+        if (c.before == Before::dictated) {
+            ASSERT_TRUE(panel.says("SpeechManager: Dictated into the search field", kSlowStateMs)) << panel.output.toStdString();
+        }
+        break;
+    case Before::player:
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->propertyReads() > 0; }, kSlowStateMs)) << "the panel asks the player";
+        break;
+    case Before::calendar:
+        ASSERT_TRUE(busWatch->says("member=Start", kSlowStateMs)) << busWatch->output.toStdString() << panel.output.toStdString();
+        break;
+    case Before::copying: {
+        Program source(QStringLiteral("zorim_drag_source"), {bigFile, QStringLiteral("--at"), QStringLiteral("20,300")}, environment);
+        ASSERT_TRUE(source.says("ready")) << source.output.toStdString();
+        dragFileToNotch(hand.display());
+        ASSERT_TRUE(source.says("drop answered: Copy", 30000)) << source.output.toStdString() << panel.output.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(panel.process.processId(), bigFile); }, 30000))
+            << "the copy is under way\n" << (panel.output + panel.process.readAll()).toStdString();
+        break;
+    }
+    }
+
+    QElapsedTimer clock;
+    switch (c.way) {
+    case WayOut::controlQ:
+        // A click on the notch gives the panel the keyboard, which the
+        // search field holds already while it is dictated into.
+        if (!dictates)
+            hand.click(320, 10);
+        // A zoom just before the end: written on the way out.
+        hand.control(XK_equal);
+        hand.control(XK_q);
+        break;
+    case WayOut::quitApp:
+        // The settings tab from the left ear, scrolled to its foot, where the
+        // links are; its last switch turned off just before "Quit App" is
+        // clicked.
+        hand.moveTo(194, 20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelShowsAt(hand.display(), 320, 250); }, 30000)) << "the settings tab shows";
+        hand.moveTo(320, 250);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            hand.wheelDown(5);
+            // The panel reaches below the links: its edge, grey where it
+            // meets the desktop, is not what is seen.
+            return panelShowsAt(hand.display(), 340, 362) && panelShowsAt(hand.display(), 400, 362)
+                && textShowsIn(hand.display(), QRect(360, 336, 45, 14));
+        }, 30000)) << "the links at the foot show";
+        hand.click(531, 258);
+        hand.click(381, 343);
+        break;
+    case WayOut::sigterm:
+        ::kill(pid_t(panel.process.processId()), SIGTERM);
+        break;
+    case WayOut::sigint:
+        ::kill(pid_t(panel.process.processId()), SIGINT);
+        break;
+    }
+    clock.start();
+    const bool ended = panel.process.waitForFinished(kEndsWithinMs);
+    panel.output += panel.process.readAll();
+    ASSERT_TRUE(ended) << "still running " << clock.elapsed() << " ms after it was told to end\n" << panel.output.toStdString();
+    EXPECT_EQ(panel.process.exitStatus(), QProcess::NormalExit) << panel.output.toStdString();
+    EXPECT_EQ(panel.process.exitCode(), 0) << panel.output.toStdString();
+
+    if (c.way == WayOut::controlQ) {
+        EXPECT_EQ(preference(session.preferences(), QStringLiteral("kWindowScale"), QStringLiteral("number")), QJsonValue(1.1))
+            << session.preferences().toStdString();
+    }
+    if (c.way == WayOut::quitApp) {
+        EXPECT_EQ(preference(session.preferences(), QStringLiteral("kUseWaveformForDictation"), QStringLiteral("bool")),
+            QJsonValue(false))
+            << session.preferences().toStdString();
+    }
+    if (c.before == Before::copying) {
+        const QString box = session.home + QStringLiteral("/Desktop/ZORIM Box");
+        EXPECT_EQ(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList())
+            << "a copy cut short leaves nothing in the box";
+        EXPECT_TRUE(panel.output.contains("Stopped before the copy was whole")) << panel.output.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, QuitEndToEnd,
+    testing::Values(QuitCase{"AtRestControlQ", Before::rest, WayOut::controlQ},
+        QuitCase{"AtRestQuitApp", Before::rest, WayOut::quitApp}, QuitCase{"AtRestSigterm", Before::rest, WayOut::sigterm},
+        QuitCase{"AtRestSigint", Before::rest, WayOut::sigint},
+        QuitCase{"MirrorOpenControlQ", Before::mirror, WayOut::controlQ},
+        QuitCase{"MirrorOpenSigterm", Before::mirror, WayOut::sigterm},
+        QuitCase{"DictatingControlQ", Before::dictating, WayOut::controlQ},
+        QuitCase{"AfterADictationSigint", Before::dictated, WayOut::sigint},
+        QuitCase{"PlayerOnTheBusSigterm", Before::player, WayOut::sigterm},
+        QuitCase{"CalendarServiceControlQ", Before::calendar, WayOut::controlQ},
+        QuitCase{"CopyingControlQ", Before::copying, WayOut::controlQ},
+        QuitCase{"CopyingSigterm", Before::copying, WayOut::sigterm}),
+    [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+} // namespace
