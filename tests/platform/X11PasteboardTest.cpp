@@ -345,3 +345,19 @@ TEST_F(X11PasteboardTest, ATransferInPiecesThatIsNoLongerWantedIsStillTakenToIts
             << c.what << ": the first owner still waits for the reader to take a piece";
     }
 }
+
+// The quit waits for transfers under way, but not for an owner that would
+// take half a minute to send the rest.
+TEST_F(X11PasteboardTest, QuittingLeavesAnOwnerThatTricklesItsPiecesUnfinished)
+{
+    testenv::clearLog();
+    auto board = open(30.0);
+    ASSERT_TRUE(board);
+    TestClipboardOwner trickling(display.name(), {{"UTF8_STRING", numberedLines(1 << 20)}}, 16 << 10, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trickling.transfersBegun() == 1; }, 10000));
+    // Sixty-four pieces at half a second each: a reader that waited for
+    // them all would return only once the owner had ended the transfer.
+    board.reset();
+    EXPECT_EQ(trickling.transfersEnded(), 0) << "the quit waited for every piece of a trickling owner";
+    EXPECT_EQ(testenv::logLines().filter(QStringLiteral("Left a clipboard transfer unfinished at quit")).size(), 1);
+}
