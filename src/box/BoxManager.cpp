@@ -14,6 +14,7 @@
 #include "platform/UndoManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -45,18 +46,18 @@ qint64 currentSeconds()
     return scheduler().now().toSecsSinceEpoch();
 }
 
-QString withoutTrailingSlashes(QString path)
+QByteArray withoutTrailingSlashes(QByteArray path)
 {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+    while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     return path;
 }
 
 // A folder that holds the box would be copied into itself without end. A link
 // is copied as a link, so only a real folder can do that.
-bool holdsBox(const QString& source, const QString& box)
+bool holdsBox(const QByteArray& source, const QString& box)
 {
-    const QFileInfo info(source);
+    const QFileInfo info(QFile::decodeName(source));
     if (info.isSymLink() || !info.isDir())
         return false;
     const QString from = info.canonicalFilePath();
@@ -93,20 +94,22 @@ bool copyIntoBox(const QUrl& url, const QString& box, platform::Scheduler& clock
         platform::log(kCopyFailure + QStringLiteral("Not a local file (%1)").arg(url.toDisplayString()));
         return false;
     }
-    const QString source = withoutTrailingSlashes(url.toLocalFile());
-    const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+    // The name's own bytes: a name that is not UTF-8 must not turn into another.
+    const QByteArray source = withoutTrailingSlashes(platform::localPath(url));
+    const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+    if (name.isEmpty() || name == "." || name == "..") {
         platform::log(kCopyFailure + QStringLiteral("No usable file name (%1)").arg(url.toDisplayString()));
         return false;
     }
-    const QString own = box + QLatin1Char('/') + name;
+    const QByteArray folder = QFile::encodeName(box);
+    const QByteArray own = folder + '/' + name;
     // A file of the box itself that has gone counts as added.
     if (own == source && !files.exists(own))
         return false;
     // Made first, so that a folder that would hold it is known as one.
     ensureFolder(files, box);
     if (holdsBox(source, box)) {
-        platform::log(kCopyFailure + QStringLiteral("The folder holds the box itself (%1)").arg(source));
+        platform::log(kCopyFailure + QStringLiteral("The folder holds the box itself (%1)").arg(QFile::decodeName(source)));
         return false;
     }
     platform::Staging staged = files.stageCopy(source, box, stop);
@@ -114,7 +117,7 @@ bool copyIntoBox(const QUrl& url, const QString& box, platform::Scheduler& clock
         platform::log(kCopyFailure + staged.error->description);
         return false;
     }
-    const auto place = [&](const QString& path) {
+    const auto place = [&](const QByteArray& path) {
         platform::FileResult result = staged.copy->place(path);
         // The folder went while the copy was made: it comes back for the copy.
         if (result && result->code == ENOENT && !files.exists(box)) {
@@ -125,8 +128,8 @@ bool copyIntoBox(const QUrl& url, const QString& box, platform::Scheduler& clock
     };
     platform::FileResult error = place(own);
     if (error && error->code == EEXIST) {
-        const QString stamped = boxnames::stampedName(name, clock.now().toSecsSinceEpoch());
-        error = boxnames::placeUnique(box, stamped, place).error;
+        const QByteArray stamped = boxnames::stampedName(name, clock.now().toSecsSinceEpoch());
+        error = boxnames::placeUnique(folder, stamped, place).error;
     }
     if (error) {
         platform::log(kCopyFailure + error->description);

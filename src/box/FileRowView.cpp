@@ -6,6 +6,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/QtPasteboard.h"
 #include "platform/Scheduler.h"
@@ -97,7 +98,7 @@ void FileRowView::performAction(BoxClickAction action, const QUrl& url, const st
     // A file deleted or renamed while its row shows: say so rather than hand
     // a dead path to the file manager, a browser or the next paste.
     const bool touchesFile = action == BoxClickAction::open || action == BoxClickAction::reveal || action == BoxClickAction::copy;
-    if (touchesFile && url.isLocalFile() && !platform::get<platform::FileOperations>().exists(url.toLocalFile())) {
+    if (touchesFile && url.isLocalFile() && !platform::get<platform::FileOperations>().exists(platform::localPath(url))) {
         const QString verb = action == BoxClickAction::open ? QStringLiteral("open")
             : action == BoxClickAction::reveal              ? QStringLiteral("show")
                                                             : QStringLiteral("copy");
@@ -138,9 +139,8 @@ void FileRowView::saveToDownloads(const QUrl& url)
 
 void FileRowView::dragOut(QWidget* source)
 {
-    const QString path = url_.toLocalFile();
-    if (!platform::get<platform::FileOperations>().exists(path)) {
-        platform::log(QStringLiteral("Failed to drag file: it is no longer there (%1)").arg(path));
+    if (!platform::get<platform::FileOperations>().exists(platform::localPath(url_))) {
+        platform::log(QStringLiteral("Failed to drag file: it is no longer there (%1)").arg(url_.toLocalFile()));
         return;
     }
     platform::get<platform::DragSource>().drag(

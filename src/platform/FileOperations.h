@@ -40,9 +40,10 @@ struct FileListing {
 class StagedCopy {
 public:
     virtual ~StagedCopy() = default;
-    // Gives the copy the name without replacing anything: EEXIST when the
-    // name is taken, and the copy then waits for another name.
-    virtual FileResult place(const QString& path) = 0;
+    // Gives the copy the name (the path's bytes as the file system has
+    // them) without replacing anything: EEXIST when the name is taken, and
+    // the copy then waits for another name.
+    virtual FileResult place(const QByteArray& path) = 0;
 };
 
 struct Staging {
@@ -59,6 +60,8 @@ public:
 
     // True when an entry of any kind (a dangling link too) is at the path.
     virtual bool exists(const QString& path) const = 0;
+    // The same for a path as bytes, so a name that is not UTF-8 is found too.
+    virtual bool exists(const QByteArray& path) const = 0;
     // Creates the folder and its missing parents.
     virtual FileResult makeFolder(const QString& path) = 0;
     // The folder's direct entries that are not hidden, with the dates of the
@@ -69,11 +72,11 @@ public:
     // are left out, each with a log line. Fails with EEXIST when the target
     // is taken; a failed copy leaves nothing behind at the target.
     virtual FileResult copy(const QString& source, const QString& target) = 0;
-    // Copies the source as copy() does, into the folder under a hidden
-    // temporary name, so that a copy under way, or one that failed, never
-    // shows. Once stop is set the copy ends early, failing with ECANCELED,
-    // and leaves nothing behind.
-    virtual Staging stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop) = 0;
+    // Copies the source (its path's bytes as the file system has them) as
+    // copy() does, into the folder under a hidden temporary name, so that a
+    // copy under way, or one that failed, never shows. Once stop is set the
+    // copy ends early, failing with ECANCELED, and leaves nothing behind.
+    virtual Staging stageCopy(const QByteArray& source, const QString& folder, const std::atomic<bool>& stop) = 0;
     // Writes the data whole under a temporary name, then links it into place:
     // the file is never seen half written and nothing is ever replaced
     // (EEXIST when the name is taken).

@@ -323,11 +323,10 @@ public:
             posix::removeTree(staged_);
     }
 
-    FileResult place(const QString& path) override
+    FileResult place(const QByteArray& target) override
     {
         if (placed_)
-            return errorFor(EINVAL, QFile::encodeName(path), QStringLiteral("The copy was placed already"));
-        const QByteArray target = QFile::encodeName(path);
+            return errorFor(EINVAL, target, QStringLiteral("The copy was placed already"));
         const int code = placeAt(target);
         if (code != 0)
             return errorFor(code, target);
@@ -399,8 +398,13 @@ std::unique_ptr<PosixStagedCopy> stagedFile(const QByteArray& folder, int& fd, F
 
 bool PosixFileOperations::exists(const QString& path) const
 {
+    return exists(QFile::encodeName(path));
+}
+
+bool PosixFileOperations::exists(const QByteArray& path) const
+{
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(path.constData(), &st) == 0;
 }
 
 FileResult PosixFileOperations::makeFolder(const QString& path)
@@ -507,10 +511,9 @@ FileResult PosixFileOperations::copy(const QString& source, const QString& targe
     return result;
 }
 
-Staging PosixFileOperations::stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop)
+Staging PosixFileOperations::stageCopy(const QByteArray& from, const QString& folder, const std::atomic<bool>& stop)
 {
     const CopyControl control{&stop, [this](qint64 bytes) { return pieceCopied(bytes); }, pieceBytes_};
-    const QByteArray from = QFile::encodeName(source);
     const QByteArray into = QFile::encodeName(folder);
     if (const int code = control.stopped())
         return {nullptr, errorFor(code, from, QStringLiteral("Stopped before the copy began"))};

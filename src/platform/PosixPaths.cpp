@@ -1,5 +1,6 @@
 #include "platform/PosixPaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,16 @@ bool writeAll(int fd, const char* data, qint64 size)
         size -= written;
     }
     return true;
+}
+
+QByteArray cutBetweenCharacters(const QByteArray& bytes, qsizetype size)
+{
+    if (bytes.size() <= size)
+        return bytes;
+    qsizetype cut = std::max<qsizetype>(size, 0);
+    while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xc0) == 0x80)
+        --cut;
+    return bytes.left(cut);
 }
 
 void removeTree(const QByteArray& path)

@@ -1,3 +1,4 @@
+#include "RawFiles.h"
 #include "TestDisplay.h"
 #include "TestPlatform.h"
 #include "TestProcess.h"
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <list>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -33,6 +36,13 @@ struct Program {
         process.terminate();
         if (!process.waitForFinished(10000))
             process.kill();
+    }
+    // What the program has printed so far.
+    const QByteArray& printed()
+    {
+        process.waitForReadyRead(0);
+        output += process.readAll();
+        return output;
     }
     bool says(const QByteArray& line, int ms = 60000)
     {
@@ -90,6 +100,39 @@ void dragFileToNotch(Display* x)
     XTestFakeButtonEvent(x, 1, False, 800);
     XFlush(x);
 }
+
+// The panel started in the home, and a file manager's window that offers
+// the file (a path, or a file URI whose escapes are the name's bytes).
+struct DropScene {
+    const PrivateHome& session;
+    Program panel;
+    QByteArray box;
+    // Open until the scene ends, as a file manager stays: the panel may read
+    // a drop's data after its source was told the answer.
+    std::list<Program> sources;
+
+    explicit DropScene(const PrivateHome& home)
+        : session(home), panel(QStringLiteral("zorim"), {}, home.environment),
+          box(QFile::encodeName(home.home + QStringLiteral("/Desktop/ZORIM Box")))
+    {
+    }
+    bool started() { return panel.says("Updated Notch Frame"); }
+    // Drags the file onto the notch; true once the source was told Copy.
+    bool drop(const QString& offered, Display* x)
+    {
+        Program& source = sources.emplace_back(QStringLiteral("zorim_drag_source"),
+            QStringList{offered, QStringLiteral("--at"), QStringLiteral("20,300")}, session.environment);
+        if (!source.says("ready"))
+            return false;
+        dragFileToNotch(x);
+        return source.says("drop answered: Copy", 30000);
+    }
+    // Waits for the box entry to hold the content whole.
+    bool filed(const QByteArray& name, const QByteArray& content)
+    {
+        return QTest::qWaitFor([&] { return testenv::rawContent(box + '/' + name) == content; }, 30000);
+    }
+};
 
 } // namespace
 
@@ -178,5 +221,29 @@ TEST(DropEndToEnd, ADropAfterTheBoxFolderWasRemovedIsFiledIntoItAgain)
         return copy.open(QIODevice::ReadOnly) && copy.readAll() == "Minutes of the meeting\n";
     };
     EXPECT_TRUE(QTest::qWaitFor(filed, 30000)) << panel.output.toStdString();
-    EXPECT_FALSE(panel.output.contains("Error copying file to box")) << panel.output.toStdString();
+    EXPECT_FALSE(panel.printed().contains("Error copying file to box")) << panel.output.toStdString();
+}
+
+// A file named in Latin-1 (as old archives and shares carry them) is offered
+// as a URI whose escapes are its bytes; the panel files it under the same
+// bytes.
+TEST(DropEndToEnd, AFileNamedInLatin1IsFiledUnderItsOwnBytes)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    const PrivateHome session(display.environment());
+    const QByteArray documents = QFile::encodeName(session.home + QStringLiteral("/Documents"));
+    QDir().mkpath(QFile::decodeName(documents));
+    const QByteArray file = documents + "/caf\xe9.txt";
+    testenv::putRaw(file, "Menu du jour\n");
+
+    DropScene scene(session);
+    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
+    Display* x = XOpenDisplay(display.name().constData());
+    ASSERT_TRUE(x);
+    EXPECT_TRUE(scene.drop(QString::fromLatin1("file://" + file.toPercentEncoding("/")), x)) << scene.panel.output.toStdString();
+    XCloseDisplay(x);
+    EXPECT_TRUE(scene.filed("caf\xe9.txt", "Menu du jour\n")) << scene.panel.printed().toStdString();
+    EXPECT_FALSE(scene.panel.printed().contains("Error copying file to box")) << scene.panel.output.toStdString();
 }

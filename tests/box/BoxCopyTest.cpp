@@ -1,10 +1,14 @@
 #include "BoxFixture.h"
+#include "RawFiles.h"
+
+#include "platform/Paths.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include <cerrno>
+
 
 // Copies into the box run on a worker, are made whole under no name the list
 // shows, and take their name without replacing anything.
@@ -209,4 +213,70 @@ TEST_F(BoxCopy, ABoxFolderRemovedByAnotherProgramComesBackForTheNextDropNoteAndI
         EXPECT_EQ(testenv::logLines().filter(QStringLiteral("The folder holds the box itself")).size(), 1) << c.what;
         EXPECT_TRUE(boxEntries(box).isEmpty()) << c.what;
     }
+}
+
+namespace {
+
+using testenv::putRaw;
+using testenv::rawContent;
+
+// The URL a file manager offers for a path's bytes: every byte that is not
+// plain ASCII escaped, so a name in Latin-1 arrives as caf%E9.txt.
+QUrl offered(const QByteArray& path)
+{
+    return QUrl(QString::fromLatin1("file://" + path.toPercentEncoding("/")), QUrl::StrictMode);
+}
+
+} // namespace
+
+TEST_F(BoxCopy, ANameThatIsNotUtf8IsFiledUnderItsOwnBytesShownAsWellAsTextCanAndTrashedLikeAnyOther)
+{
+    auto manager = start();
+    const QByteArray from = QFile::encodeName(outside);
+    const QByteArray into = QFile::encodeName(box);
+    const QByteArray s = seconds().toLatin1();
+    putRaw(from + "/caf\xe9.txt", "menu");
+    ASSERT_EQ(::mkdir((from + "/r\xe9sum\xe9s").constData(), 0755), 0);
+    putRaw(from + "/r\xe9sum\xe9s/lettre \xe0 Marie.txt", "lettre");
+    struct Case {
+        const char* what;
+        QByteArray dropped;
+        QByteArray filed; // in the box
+        QByteArray inside; // a file within a dropped folder, or nothing
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"a file named in Latin-1", from + "/caf\xe9.txt", into + "/caf\xe9.txt", {}, "menu"},
+        {"the same name again: stamped, its bytes kept", from + "/caf\xe9.txt", into + "/caf\xe9_" + s + ".txt", {},
+            "menu"},
+        {"a folder named in Latin-1", from + "/r\xe9sum\xe9s", into + "/r\xe9sum\xe9s", "/lettre \xe0 Marie.txt",
+            "lettre"},
+    };
+    for (const Case& c : cases) {
+        testenv::clearLog();
+        const QUrl url = offered(c.dropped);
+        ASSERT_TRUE(url.isValid()) << c.what;
+        manager->addFiles({url});
+        clock().runPending();
+        EXPECT_EQ(rawContent(c.filed + c.inside), c.content) << c.what;
+        EXPECT_TRUE(testenv::logLines().isEmpty()) << c.what << ": " << testenv::logLines().join('\n').toStdString();
+        // The row's URL leads back to the very same bytes: opening or dragging it finds the file.
+        bool listed = false;
+        for (const BoxItem& item : manager->droppedFiles())
+            listed = listed || platform::localPath(item.asFile()->url) == c.filed;
+        EXPECT_TRUE(listed) << c.what;
+    }
+    QStringList shown = names(*manager);
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({QStringLiteral("caf\uFFFD.txt"), QStringLiteral("caf\uFFFD_") + seconds() + ".txt",
+                         QStringLiteral("r\uFFFDsum\uFFFDs")}))
+        << "each byte that is no character shows as a replacement";
+
+    manager->clearFiles();
+    clock().runPending();
+    EXPECT_TRUE(boxEntries(box).isEmpty());
+    EXPECT_EQ(rawContent(QFile::encodeName(trashDir()) + "/files/caf\xe9.txt"), QByteArray("menu"));
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error")).isEmpty()) << testenv::logLines().join('\n').toStdString();
+    // The toolkit's own clean-up cannot name these.
+    platform::posix::removeTree(QFile::encodeName(trashDir()));
 }

@@ -38,7 +38,7 @@ platform::FileResult FakeFileOperations::copy(const QString& source, const QStri
     return PosixFileOperations::copy(source, target);
 }
 
-platform::Staging FakeFileOperations::stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop)
+platform::Staging FakeFileOperations::stageCopy(const QByteArray& source, const QString& folder, const std::atomic<bool>& stop)
 {
     if (failWith)
         return {nullptr, injected(failWith, folder)};
