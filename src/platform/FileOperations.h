@@ -35,6 +35,15 @@ struct FileListing {
     FileResult error;
 };
 
+// Shared by a copy and whoever watches over it.
+struct CopyWatch {
+    // Set, the copy ends early: it fails with ECANCELED and leaves nothing behind.
+    std::atomic<bool> stop{false};
+    // Rises as the copy moves on: each piece of a file's content, each entry
+    // of a folder. A copy that stays put waits on its source.
+    std::atomic<quint64> progress{0};
+};
+
 // A copy made whole in its folder but not yet under a name of its own: it
 // shows in no listing. Gone with the object unless placed.
 class StagedCopy {
@@ -50,6 +59,10 @@ struct Staging {
     std::unique_ptr<StagedCopy> copy;
     FileResult error;
 };
+
+// The names under which copies and writes are made before they take their
+// own: a hidden name of the system's, never listed, swept when left behind.
+bool isTemporaryName(const QByteArray& name);
 
 // The file system as the box needs it: copies that never replace anything,
 // whole-or-nothing writes, and listings with birth times. Safe to call from
@@ -74,9 +87,14 @@ public:
     virtual FileResult copy(const QString& source, const QString& target) = 0;
     // Copies the source (its path's bytes as the file system has them) as
     // copy() does, into the folder under a hidden temporary name, so that a
-    // copy under way, or one that failed, never shows. Once stop is set the
-    // copy ends early, failing with ECANCELED, and leaves nothing behind.
-    virtual Staging stageCopy(const QByteArray& source, const QString& folder, const std::atomic<bool>& stop) = 0;
+    // copy under way, or one that failed, never shows. The watch hears its
+    // progress and can stop it.
+    virtual Staging stageCopy(const QByteArray& source, const QString& folder, std::shared_ptr<CopyWatch> watch) = 0;
+    // Removes from the folder what copies and writes left under their
+    // temporary names: those of copies that ended without cleaning up (the
+    // application was killed) and of copies stopped since, made writable
+    // first. Those of copies under way stay.
+    virtual void sweepLeftovers(const QString& folder) = 0;
     // Writes the data whole under a temporary name, then links it into place:
     // the file is never seen half written and nothing is ever replaced
     // (EEXIST when the name is taken).

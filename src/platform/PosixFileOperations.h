@@ -13,7 +13,8 @@ public:
     FileResult makeFolder(const QString& path) override;
     FileListing list(const QString& folder) const override;
     FileResult copy(const QString& source, const QString& target) override;
-    Staging stageCopy(const QByteArray& source, const QString& folder, const std::atomic<bool>& stop) override;
+    Staging stageCopy(const QByteArray& source, const QString& folder, std::shared_ptr<CopyWatch> watch) override;
+    void sweepLeftovers(const QString& folder) override;
     FileResult writeNew(const QString& path, const QByteArray& data) override;
     FileResult makePrivateFolder(const QString& path) override;
     FileResult removeTree(const QString& path) override;

@@ -62,6 +62,9 @@ void removeTree(const QByteArray& path)
     if (::lstat(path.constData(), &st) != 0)
         return;
     if (S_ISDIR(st.st_mode)) {
+        // A copy of a read-only folder is read-only too: its entries can go only once it is writable.
+        if ((st.st_mode & S_IRWXU) != S_IRWXU && st.st_uid == ::geteuid())
+            ::chmod(path.constData(), (st.st_mode & 07777) | S_IRWXU);
         if (DIR* dir = ::opendir(path.constData())) {
             while (dirent* entry = ::readdir(dir)) {
                 if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)

@@ -1,6 +1,7 @@
 #include "platform/QtScheduler.h"
 
 #include "platform/HandOver.h"
+#include "platform/Log.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -9,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -133,6 +136,19 @@ TimerHandle QtScheduler::every(double seconds, Task task)
 void QtScheduler::background(Task task)
 {
     runInPool(std::move(task));
+}
+
+void QtScheduler::detached(Task task)
+{
+    // Never in the pool: a thread there that never returns would hold a
+    // worker for good, and the pool waits for all of its threads at exit.
+    try {
+        std::thread(task).detach();
+    } catch (const std::system_error& error) {
+        log(QStringLiteral("Scheduler: No thread of its own could be started (%1); the work goes to the pool")
+                .arg(QString::fromLocal8Bit(error.what())));
+        runInPool(std::move(task));
+    }
 }
 
 } // namespace platform

@@ -12,6 +12,7 @@ public:
     TimerHandle after(double seconds, Task task) override;
     TimerHandle every(double seconds, Task task) override;
     void background(Task task) override;
+    void detached(Task task) override;
 };
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "RawFiles.h"
+#include "StalledShare.h"
 #include "TestDisplay.h"
 #include "TestPlatform.h"
 #include "TestProcess.h"
@@ -128,9 +129,9 @@ struct DropScene {
         return source.says("drop answered: Copy", 30000);
     }
     // Waits for the box entry to hold the content whole.
-    bool filed(const QByteArray& name, const QByteArray& content)
+    bool filed(const QByteArray& name, const QByteArray& content, int ms = 30000)
     {
-        return QTest::qWaitFor([&] { return testenv::rawContent(box + '/' + name) == content; }, 30000);
+        return QTest::qWaitFor([&] { return testenv::rawContent(box + '/' + name) == content; }, ms);
     }
 };
 
@@ -246,4 +247,33 @@ TEST(DropEndToEnd, AFileNamedInLatin1IsFiledUnderItsOwnBytes)
     XCloseDisplay(x);
     EXPECT_TRUE(scene.filed("caf\xe9.txt", "Menu du jour\n")) << scene.panel.printed().toStdString();
     EXPECT_FALSE(scene.panel.printed().contains("Error copying file to box")) << scene.panel.output.toStdString();
+}
+
+// A file on a share whose network went is dropped: its copy waits on a read
+// that never returns. A local file dropped next is filed at once all the same.
+TEST(DropEndToEnd, AFileOnAShareThatStoppedAnsweringHoldsUpNoLaterDrop)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    const PrivateHome session(display.environment());
+    const QString report = session.document(QStringLiteral("report.txt"), "Quarterly report\n");
+    DropScene scene(session);
+    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
+    // Ends before the panel, so the panel's thread that waits on it can end too.
+    StalledShare share({{{"stalled.bin", 64 << 20}}, 1 << 20, {}});
+    if (share.path().isEmpty())
+        GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
+
+    Display* x = XOpenDisplay(display.name().constData());
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(scene.drop(QString::fromUtf8(share.pathOf("stalled.bin")), x)) << scene.panel.printed().toStdString();
+    ASSERT_TRUE(share.says(" held")) << "the copy waits on the share";
+    // Back where the pointer rests, so the next drag starts as the first did.
+    XTestFakeMotionEvent(x, -1, 320, 420, 0);
+    XFlush(x);
+    ASSERT_TRUE(scene.drop(report, x)) << scene.panel.printed().toStdString();
+    XCloseDisplay(x);
+    EXPECT_TRUE(scene.filed("report.txt", "Quarterly report\n", 15000)) << scene.panel.printed().toStdString();
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(scene.box) + QStringLiteral("/stalled.bin")));
 }

@@ -1,13 +1,19 @@
 #include "BoxFixture.h"
 #include "RawFiles.h"
+#include "StalledShare.h"
+
+#include "box/CopyJob.h"
 
 #include "platform/Paths.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 
 // Copies into the box run on a worker, are made whole under no name the list
@@ -140,7 +146,7 @@ TEST_F(BoxCopy, ANameTakenWhileTheCopyRanIsNeverReplaced)
     EXPECT_EQ(boxEntries(box).size(), 2);
 }
 
-TEST_F(BoxCopy, DropsAreCopiedOneAfterTheOtherInTheOrderMade)
+TEST_F(BoxCopy, DropsAreCopiedSideBySideAndAShareNameGoesToTheEarlierDrop)
 {
     auto manager = start();
     clock().holdBackground = true;
@@ -149,15 +155,17 @@ TEST_F(BoxCopy, DropsAreCopiedOneAfterTheOtherInTheOrderMade)
         manager->addFiles({QUrl::fromLocalFile(write(folder + QStringLiteral("/same.txt"), content))});
     }
     clock().runPending();
-    EXPECT_EQ(clock().heldBackgroundCount(), 1) << "the second drop waits for the first";
-    clock().runBackground();
+    EXPECT_EQ(clock().heldBackgroundCount(), 2) << "the second drop waits for no other";
+    // The later drop lands first: the name of both is the earlier one's all the same.
+    clock().runHeldTask(1);
     clock().runPending();
-    EXPECT_EQ(clock().heldBackgroundCount(), 1);
+    EXPECT_EQ(read(box + QStringLiteral("/same_") + seconds() + QStringLiteral(".txt")), QByteArray("second"));
+    EXPECT_TRUE(manager->isCopying());
     clock().runBackground();
     clock().runPending();
     EXPECT_EQ(read(box + QStringLiteral("/same.txt")), QByteArray("first"));
-    EXPECT_EQ(read(box + QStringLiteral("/same_") + seconds() + QStringLiteral(".txt")), QByteArray("second"));
     EXPECT_EQ(names(*manager).size(), 2);
+    EXPECT_FALSE(manager->isCopying());
 }
 
 TEST_F(BoxCopy, ABoxFolderRemovedByAnotherProgramComesBackForTheNextDropNoteAndImage)
@@ -279,4 +287,64 @@ TEST_F(BoxCopy, ANameThatIsNotUtf8IsFiledUnderItsOwnBytesShownAsWellAsTextCanAnd
     EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error")).isEmpty()) << testenv::logLines().join('\n').toStdString();
     // The toolkit's own clean-up cannot name these.
     platform::posix::removeTree(QFile::encodeName(trashDir()));
+}
+
+// A file on a share whose network went: its read never returns. Every later
+// drop is filed meanwhile; after a minute without progress its copy is given
+// up with one line and leaves nothing in the box, and the thread that waits
+// on the share holds up nothing, the store's end included.
+TEST_F(BoxCopy, ASourceThatNeverAnswersHoldsUpNoOtherDropAndIsGivenUpLeavingNothing)
+{
+    struct Case {
+        const char* what;
+        bool folder; // the share's top folder is dropped, not its file
+    };
+    const Case cases[] = {{"a file", false}, {"a folder", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::installFakes();
+        SetUp();
+        // The main thread must never wait on it: a request of its fails at once.
+        StalledShare share({{{"stalled.bin", 8 << 20}, {"also-stalled.bin", 8 << 20}}, 0, {::getpid()}});
+        if (share.path().isEmpty())
+            GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
+        clock().realThreads = true;
+        auto manager = start();
+        // The folder holds the other file too; it stops at the first.
+        manager->addFiles({platform::fileUrl(c.folder ? share.path() : share.pathOf("stalled.bin"))});
+        ASSERT_TRUE(share.says("request READ stalled.bin")) << share.printed().toStdString();
+        ASSERT_TRUE(share.says(" held")) << "the copy waits on the share now";
+
+        manager->addFiles({QUrl::fromLocalFile(write(outside + QStringLiteral("/report.txt"), "Quarterly report\n"))});
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            clock().runPending();
+            return names(*manager).contains(QStringLiteral("report.txt"));
+        }, 30000)) << "the later drop is filed while the first still waits";
+        EXPECT_EQ(read(box + QStringLiteral("/report.txt")), QByteArray("Quarterly report\n"));
+        EXPECT_TRUE(manager->isCopying());
+
+        clock().advance(CopyJob::stallSeconds);
+        EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("given up")).isEmpty()) << "a minute is given to it";
+        clock().advance(CopyJob::watchSeconds);
+        const QStringList givenUp = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
+        ASSERT_EQ(givenUp.size(), 1) << testenv::logLines().join('\n').toStdString();
+        EXPECT_TRUE(givenUp[0].contains(QStringLiteral("Nothing came from the source for 60 seconds; the copy was given up")))
+            << givenUp[0].toStdString();
+        EXPECT_FALSE(manager->isCopying());
+        // What the copy had made goes on a thread of its own.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxEntries(box) == QStringList{"report.txt"}; }, 30000))
+            << boxEntries(box).join(", ").toStdString();
+
+        // A second drop from the share waits too; the store goes without waiting for it.
+        manager->addFiles({platform::fileUrl(share.pathOf("also-stalled.bin"))});
+        ASSERT_TRUE(share.says("request READ also-stalled.bin")) << share.printed().toStdString();
+        manager.reset();
+
+        // The share comes back as an error: the threads that waited end, and place nothing.
+        share.end();
+        clock().joinThreads();
+        clock().runPending();
+        EXPECT_EQ(boxEntries(box), QStringList{"report.txt"});
+        EXPECT_FALSE(share.printed().contains("forbidden")) << share.printed().toStdString();
+    }
 }
