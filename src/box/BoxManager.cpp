@@ -174,6 +174,7 @@ CopyJob::Outcome copyIntoBox(const QByteArray& source, const QString& box, platf
 BoxManager::BoxManager() : nameOrder_(std::make_shared<NameOrder>())
 {
     setupBoxDirectory();
+    sweepLeftovers();
     startClipboardMonitor();
     startRetentionMonitor();
 }
@@ -212,6 +213,16 @@ void BoxManager::setIsEditingClipboard(bool value)
 QString BoxManager::boxDirectory() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/') + kBoxFolderName;
+}
+
+void BoxManager::sweepLeftovers()
+{
+    // Copies cut short when the application was killed left their hidden
+    // folders; a folder of hundreds of megabytes takes a while to go, and
+    // the box may lie on a share.
+    scheduler().detached([files = platform::shared<platform::FileOperations>(), box = boxDirectory()] {
+        files->sweepLeftovers(box);
+    });
 }
 
 void BoxManager::setupBoxDirectory()

@@ -81,6 +81,7 @@ Q_SIGNALS:
 private:
     QString boxDirectory() const;
     void setupBoxDirectory();
+    void sweepLeftovers();
     void loadBoxContent();
     void publish(QList<BoxItem> items);
     void startClipboardMonitor();

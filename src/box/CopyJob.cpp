@@ -100,8 +100,11 @@ void CopyJob::work()
             if (current_ == run)
                 current_.reset();
         }
-        if (outcome.error)
+        if (outcome.error) {
             platform::log(hooks_.failure + outcome.error->description);
+            // Whatever a failed copy, or an earlier one, could not clear away.
+            files_->sweepLeftovers(folder_);
+        }
         hooks_.ended(run->index);
         if (outcome.placed) {
             scheduler_->async([self = shared_from_this()] {

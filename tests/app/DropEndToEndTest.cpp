@@ -277,3 +277,39 @@ TEST(DropEndToEnd, AFileOnAShareThatStoppedAnsweringHoldsUpNoLaterDrop)
     EXPECT_TRUE(scene.filed("report.txt", "Quarterly report\n", 15000)) << scene.panel.printed().toStdString();
     EXPECT_FALSE(QFile::exists(QFile::decodeName(scene.box) + QStringLiteral("/stalled.bin")));
 }
+
+// The panel is killed half way through a folder's copy (here a folder on a
+// share that stopped answering, so the copy stays half made): the hidden
+// folder it leaves goes at the next start.
+TEST(DropEndToEnd, AFolderCopyCutShortByAKillLeavesNothingAfterTheNextStart)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    const PrivateHome session(display.environment());
+    DropScene scene(session);
+    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
+    StalledShare share({{{"stalled.bin", 64 << 20}}, 1 << 20, {}});
+    if (share.path().isEmpty())
+        GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
+    const QString box = QFile::decodeName(scene.box);
+    const auto leftovers = [&] {
+        return QDir(box).entryList({QStringLiteral(".zorim-copy-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+
+    Display* x = XOpenDisplay(display.name().constData());
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(scene.drop(QString::fromUtf8(share.path()), x)) << scene.panel.printed().toStdString();
+    XCloseDisplay(x);
+    ASSERT_TRUE(share.says(" held")) << share.printed().toStdString();
+    ASSERT_EQ(leftovers().size(), 1) << "the copy is half made";
+    scene.panel.process.kill();
+    // A thread that waits on a share dies only once the share lets it go.
+    share.end();
+    ASSERT_TRUE(scene.panel.process.waitForFinished(30000));
+    ASSERT_EQ(leftovers().size(), 1) << "the kill left it";
+
+    Program again(QStringLiteral("zorim"), {}, session.environment);
+    ASSERT_TRUE(again.says("Updated Notch Frame")) << again.output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 30000)) << leftovers().join(", ").toStdString();
+}

@@ -348,3 +348,25 @@ TEST_F(BoxCopy, ASourceThatNeverAnswersHoldsUpNoOtherDropAndIsGivenUpLeavingNoth
         EXPECT_FALSE(share.printed().contains("forbidden")) << share.printed().toStdString();
     }
 }
+
+// The panel was killed half way through a folder's copy: its hidden folder,
+// read-only parts and all, goes at the next start, on a thread of its own;
+// the user's own files, hidden or not, stay.
+TEST_F(BoxCopy, ACopyCutShortByAKillIsSweptAtTheNextStartOffTheMainThread)
+{
+    const QString left = box + QStringLiteral("/.zorim-copy-Ab12Cd");
+    QDir().mkpath(left + QStringLiteral("/photos/2019"));
+    write(left + QStringLiteral("/photos/2019/a.raw"), "half");
+    ::chmod(QFile::encodeName(left + QStringLiteral("/photos/2019")).constData(), 0555);
+    ::chmod(QFile::encodeName(left + QStringLiteral("/photos")).constData(), 0555);
+    write(box + QStringLiteral("/report.txt"), "kept");
+    write(box + QStringLiteral("/.env"), "kept");
+
+    clock().holdBackground = true;
+    BoxManager manager;
+    clock().runPending();
+    EXPECT_TRUE(QFileInfo::exists(left)) << "the main thread left it to a worker";
+    clock().runBackground();
+    clock().runPending();
+    EXPECT_EQ(boxEntries(box), QStringList({".env", "report.txt"}));
+}
