@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/Trash.h"
 #include "platform/UndoManager.h"
+#include "platform/UserDirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,11 +162,8 @@ CopyJob::Outcome copyIntoBox(const QByteArray& source, const QString& box, platf
         }
         return result;
     };
-    platform::FileResult error = earlierDropTakesName ? platform::FileError{EEXIST, {}} : place(own);
-    if (error && error->code == EEXIST) {
-        const QByteArray stamped = boxnames::stampedName(name, clock.now().toSecsSinceEpoch());
-        error = boxnames::placeUnique(folder, stamped, place).error;
-    }
+    const platform::FileResult error
+        = boxnames::placeFree(folder, name, clock.now().toSecsSinceEpoch(), place, earlierDropTakesName).error;
     return {!error, error};
 }
 
@@ -220,8 +218,12 @@ void BoxManager::sweepLeftovers()
     // Copies cut short when the application was killed left their hidden
     // folders; a folder of hundreds of megabytes takes a while to go, and
     // the box may lie on a share.
-    scheduler().detached([files = platform::shared<platform::FileOperations>(), box = boxDirectory()] {
+    // Files saved to Downloads are made there the same way.
+    scheduler().detached([files = platform::shared<platform::FileOperations>(), box = boxDirectory(),
+                             downloads = platform::downloadsFolder()] {
         files->sweepLeftovers(box);
+        if (downloads)
+            files->sweepLeftovers(*downloads);
     });
 }
 

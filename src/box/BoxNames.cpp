@@ -165,4 +165,15 @@ RawPlacement placeUnique(const QByteArray& folder, const QByteArray& name,
     return placement;
 }
 
+RawPlacement placeFree(const QByteArray& folder, const QByteArray& name, qint64 seconds,
+    const std::function<platform::FileResult(const QByteArray& path)>& place, bool ownTaken)
+{
+    if (!ownTaken) {
+        RawPlacement own{folder + '/' + name, place(folder + '/' + name)};
+        if (!own.error || own.error->code != EEXIST)
+            return own;
+    }
+    return placeUnique(folder, stampedName(name, seconds), place);
+}
+
 } // namespace boxnames

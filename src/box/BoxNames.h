@@ -52,5 +52,9 @@ struct RawPlacement {
 };
 RawPlacement placeUnique(const QByteArray& folder, const QByteArray& name,
     const std::function<platform::FileResult(const QByteArray& path)>& place);
+// Runs place() on folder/name; when the name is taken (or ownTaken says it
+// will be), on the stamped name of the second given, then its numbered names.
+RawPlacement placeFree(const QByteArray& folder, const QByteArray& name, qint64 seconds,
+    const std::function<platform::FileResult(const QByteArray& path)>& place, bool ownTaken = false);
 
 } // namespace boxnames

@@ -1,5 +1,6 @@
 #include "BoxViewFixture.h"
 
+#include "box/CopyJob.h"
 #include "box/DragFolder.h"
 #include "box/FileRowView.h"
 #include "box/FileThumbnailView.h"
@@ -237,6 +238,9 @@ TEST_F(BoxRowViews, FileRowMenuSavesToDownloadsWithoutReplacingAndRemovesOnce)
     choose(menu, "Save to Downloads");
     clock().runPending();
     EXPECT_EQ(read(downloads + QStringLiteral("/notes.txt")), QByteArray("mine")) << "never replaced";
+    EXPECT_EQ(read(downloads + QStringLiteral("/notes_%1.txt").arg(clock().now().toSecsSinceEpoch())),
+        QByteArray("from the box"))
+        << "saved under a free name, as the box files a drop";
     FileRowView* other = fileRow(outside + QStringLiteral("/fresh.txt"));
     choose(testenv::findItem<ui::Button>(other, "menuButton"), "Save to Downloads");
     clock().runPending();
@@ -247,6 +251,50 @@ TEST_F(BoxRowViews, FileRowMenuSavesToDownloadsWithoutReplacingAndRemovesOnce)
     click(testenv::findItem<ui::Button>(row, "removeButton"));
     EXPECT_EQ(removes, 2);
     EXPECT_TRUE(QFile::exists(path)) << "removing a row never touches the file";
+}
+
+// A large file saved to Downloads: never seen there half written, and a quit
+// half way leaves nothing there at all.
+TEST_F(BoxRowViews, SavingToDownloadsShowsNoHalfFileAndAQuitHalfWayLeavesNone)
+{
+    constexpr qint64 kPiece = 4096;
+    const QByteArray content = QByteArray(kPiece, 'a') + QByteArray(kPiece, 'b') + QByteArray(kPiece, 'c');
+    const QString path = write(outside + QStringLiteral("/backup.tar"), content);
+    const QString downloads = *platform::downloadsFolder();
+    const auto entries = [&](QDir::Filters hidden) {
+        return QDir(downloads).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | hidden);
+    };
+    auto& files = testenv::fileOperations();
+    files.setPieceBytes(kPiece);
+    struct Case {
+        const char* what;
+        bool quits;
+    };
+    for (const Case& c : {Case{"whole", false}, Case{"the panel quits half way", true}}) {
+        QDir(downloads).removeRecursively();
+        testenv::clearLog();
+        QStringList halfWay;
+        files.onPiece = [&](qint64 bytes) {
+            if (bytes == kPiece) {
+                halfWay = entries({});
+                if (c.quits)
+                    CopyJob::stopAll();
+            }
+            return 0;
+        };
+        FileRowView::saveToDownloads(QUrl::fromLocalFile(path));
+        clock().runPending();
+        files.onPiece = {};
+        EXPECT_TRUE(halfWay.isEmpty()) << c.what << ": " << halfWay.join(", ").toStdString();
+        if (c.quits) {
+            EXPECT_TRUE(entries(QDir::Hidden).isEmpty()) << c.what << ": " << entries(QDir::Hidden).join(", ").toStdString();
+            EXPECT_EQ(testenv::logLines(), QStringList{"Failed to save to Downloads: Stopped before the copy was whole ("
+                                               + downloads + ")"});
+        } else {
+            EXPECT_EQ(read(downloads + QStringLiteral("/backup.tar")), content) << c.what;
+            EXPECT_TRUE(testenv::logLines().isEmpty()) << c.what << ": " << testenv::logLines().join('\n').toStdString();
+        }
+    }
 }
 
 TEST_F(BoxRowViews, DraggingARowOffersTheFileToFileManagersAndApplications)
