@@ -11,6 +11,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/PosixPaths.h"
 #include "platform/Trash.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDirs.h"
@@ -51,11 +52,23 @@ qint64 currentSeconds()
     return scheduler().now().toSecsSinceEpoch();
 }
 
+QByteArray lastComponent(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
 QByteArray withoutTrailingSlashes(QByteArray path)
 {
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     return path;
+}
+
+// Whether the path names an entry directly inside the folder, by the
+// folder's identity rather than its spelling.
+bool liesIn(const QByteArray& path, const QByteArray& folder, const platform::FileOperations& files)
+{
+    return path == folder + '/' + lastComponent(path) || files.isSameEntry(platform::posix::parentOf(path), folder);
 }
 
 // A folder that holds the box would be copied into itself without end. A link
@@ -126,11 +139,6 @@ struct BoxManager::NameOrder {
 
 namespace {
 
-QByteArray lastComponent(const QByteArray& path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
 // Copies one dropped item into the box: made whole under a hidden name, then
 // given its own name, or when that is taken (or an earlier drop will take
 // it) the stamped name, then a numbered one; nothing is ever replaced.
@@ -140,9 +148,9 @@ CopyJob::Outcome copyIntoBox(const QByteArray& source, const QString& box, platf
 {
     const QByteArray name = lastComponent(source);
     const QByteArray folder = QFile::encodeName(box);
-    const QByteArray own = folder + '/' + name;
-    // A file of the box itself that has gone counts as added.
-    if (own == source && !files.exists(own))
+    // A file of the box itself, by whatever path (a row let go over the box
+    // again), is there already, or has gone: either way it counts as added.
+    if (liesIn(source, folder, files))
         return {};
     // Made first, so that a folder that would hold it is known as one.
     ensureFolder(files, box);

@@ -75,6 +75,9 @@ public:
     virtual bool exists(const QString& path) const = 0;
     // The same for a path as bytes, so a name that is not UTF-8 is found too.
     virtual bool exists(const QByteArray& path) const = 0;
+    // True when both paths lead to one entry, links followed (two spellings
+    // of one folder).
+    virtual bool isSameEntry(const QByteArray& one, const QByteArray& other) const = 0;
     // Creates the folder and its missing parents.
     virtual FileResult makeFolder(const QString& path) = 0;
     // The folder's direct entries that are not hidden, with the dates of the

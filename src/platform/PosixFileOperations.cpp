@@ -484,6 +484,14 @@ bool PosixFileOperations::exists(const QByteArray& path) const
     return ::lstat(path.constData(), &st) == 0;
 }
 
+bool PosixFileOperations::isSameEntry(const QByteArray& one, const QByteArray& other) const
+{
+    struct stat a {};
+    struct stat b {};
+    return ::stat(one.constData(), &a) == 0 && ::stat(other.constData(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
 FileResult PosixFileOperations::makeFolder(const QString& path)
 {
     const QByteArray bytes = QFile::encodeName(path);

@@ -10,6 +10,7 @@ class PosixFileOperations : public FileOperations {
 public:
     bool exists(const QString& path) const override;
     bool exists(const QByteArray& path) const override;
+    bool isSameEntry(const QByteArray& one, const QByteArray& other) const override;
     FileResult makeFolder(const QString& path) override;
     FileListing list(const QString& folder) const override;
     FileResult copy(const QString& source, const QString& target) override;

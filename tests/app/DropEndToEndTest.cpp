@@ -88,6 +88,16 @@ struct PrivateHome {
     }
 };
 
+// The screen's pixel there, white when it cannot be read.
+unsigned long pixelAt(Display* x, int px, int py)
+{
+    XImage* image = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = image ? XGetPixel(image, 0, 0) : WhitePixel(x, DefaultScreen(x));
+    if (image)
+        XDestroyImage(image);
+    return pixel;
+}
+
 // Pressed on the drag source's file, carried up to the notch at the top
 // centre of the 640-point screen, let go there; the server spaces the steps
 // out, with room for a slow start of the drag and a slow answer of the panel.
@@ -165,13 +175,7 @@ TEST(DropEndToEnd, AFileManagersMoveIsAnsweredCopyAndThePanelFollowsThePointerAf
     XSetWindowBackground(x, root, WhitePixel(x, DefaultScreen(x)));
     XClearWindow(x, root);
     // Inside the open box tab, well below the resting notch.
-    const auto panelShowsAt = [&](int px, int py) {
-        XImage* image = XGetImage(x, root, px, py, 1, 1, AllPlanes, ZPixmap);
-        const unsigned long pixel = image ? XGetPixel(image, 0, 0) : WhitePixel(x, DefaultScreen(x));
-        if (image)
-            XDestroyImage(image);
-        return (pixel & 0xffffff) != 0xffffff;
-    };
+    const auto panelShowsAt = [&](int px, int py) { return (pixelAt(x, px, py) & 0xffffff) != 0xffffff; };
     dragFileToNotch(x);
 
     const QString filed = home + QStringLiteral("/Desktop/ZORIM Box/report.txt");
@@ -312,4 +316,63 @@ TEST(DropEndToEnd, AFolderCopyCutShortByAKillLeavesNothingAfterTheNextStart)
     Program again(QStringLiteral("zorim"), {}, session.environment);
     ASSERT_TRUE(again.says("Updated Notch Frame")) << again.output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 30000)) << leftovers().join(", ").toStdString();
+}
+
+// A file is dropped, then its row is dragged out of the open box and let go
+// over the box list again (a change of mind): the box keeps one file. A file
+// of the same name dropped from elsewhere afterwards takes the stamped name,
+// the only other entry.
+TEST(DropEndToEnd, ARowLetGoOverTheBoxFilesNothing)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    const PrivateHome session(display.environment());
+    const QString figures = session.document(QStringLiteral("figures.csv"), "a,b\n1,2\n");
+    const QString elsewhere = session.home + QStringLiteral("/Elsewhere");
+    QDir().mkpath(elsewhere);
+    QFile other(elsewhere + QStringLiteral("/figures.csv"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("c,d\n3,4\n");
+    other.close();
+    DropScene scene(session);
+    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
+    Display* x = XOpenDisplay(display.name().constData());
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(scene.drop(figures, x));
+    ASSERT_TRUE(scene.filed("figures.csv", "a,b\n1,2\n")) << scene.panel.printed().toStdString();
+
+    // The pointer rests on the notch of the open box; the row lies below it
+    // once the box has opened (its file's icon shows), and is let go lower
+    // in the list.
+    const auto brightAt = [&](int px, int py) {
+        const unsigned long pixel = pixelAt(x, px, py);
+        return (pixel & 0xff) > 0xa0 && ((pixel >> 8) & 0xff) > 0xa0 && ((pixel >> 16) & 0xff) > 0xa0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return brightAt(253, 122); }, 15000)) << "the row shows";
+    XTestFakeMotionEvent(x, -1, 280, 122, 0);
+    XTestFakeButtonEvent(x, 1, True, 300);
+    for (const QPoint step : {QPoint(290, 126), QPoint(300, 132), QPoint(315, 140), QPoint(330, 148), QPoint(335, 150)})
+        XTestFakeMotionEvent(x, -1, step.x(), step.y(), 150);
+    XTestFakeButtonEvent(x, 1, False, 500);
+    XFlush(x);
+
+    XTestFakeMotionEvent(x, -1, 320, 420, 500);
+    XFlush(x);
+    ASSERT_TRUE(scene.drop(elsewhere + QStringLiteral("/figures.csv"), x));
+    XCloseDisplay(x);
+    const QString box = QFile::decodeName(scene.box);
+    const auto holding = [&](const QByteArray& content) {
+        QStringList names;
+        for (const QString& name : QDir(box).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(box + QLatin1Char('/') + name);
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == content)
+                names << name;
+        }
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !holding("c,d\n3,4\n").isEmpty(); }, 30000)) << scene.panel.printed().toStdString();
+    EXPECT_EQ(holding("a,b\n1,2\n"), QStringList{"figures.csv"}) << "the row let go over the box filed no copy";
+    EXPECT_EQ(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+
 }

@@ -97,16 +97,23 @@ TEST_F(BoxStore, DroppedFilesTakeTheirNameThenTheStampedNameThenANumber)
     EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error copying")).isEmpty());
 }
 
-TEST_F(BoxStore, AFileAlreadyInTheBoxIsDuplicatedAndAVanishedOneIsSkipped)
+// A row let go over the box again, or the box reached through a link to the
+// Desktop: the file is there already, so nothing is filed and it counts as added.
+TEST_F(BoxStore, AFileAlreadyInTheBoxIsNotFiledAgainAndAVanishedOneIsSkipped)
 {
     auto manager = start();
     const QString inside = write(box + QStringLiteral("/a.txt"), "inside");
-    manager->addFiles({QUrl::fromLocalFile(inside), QUrl::fromLocalFile(box + QStringLiteral("/gone.txt")),
+    QDir().mkpath(box + QStringLiteral("/folder"));
+    const QString viaLink = outside + QStringLiteral("/desk");
+    ASSERT_EQ(::symlink(QFile::encodeName(desktop).constData(), QFile::encodeName(viaLink).constData()), 0);
+    manager->addFiles({QUrl::fromLocalFile(inside), QUrl::fromLocalFile(viaLink + QStringLiteral("/ZORIM Box/a.txt")),
+        QUrl::fromLocalFile(box + QStringLiteral("/folder/")), QUrl::fromLocalFile(box + QStringLiteral("/gone.txt")),
         QUrl::fromLocalFile(outside + QStringLiteral("/missing.txt")),
         QUrl::fromLocalFile(write(outside + QStringLiteral("/b.txt")))});
     clock().runPending();
-    EXPECT_EQ(read(box + QStringLiteral("/a_") + seconds() + QStringLiteral(".txt")), QByteArray("inside"));
-    EXPECT_EQ(names(*manager).size(), 3) << "a.txt, its copy and b.txt";
+    EXPECT_EQ(boxEntries(box), QStringList({"a.txt", "b.txt", "folder"}));
+    EXPECT_EQ(read(inside), QByteArray("inside"));
+    EXPECT_EQ(names(*manager).size(), 3);
     const QStringList errors = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
     ASSERT_EQ(errors.size(), 1) << "the vanished file of the box itself counts as added";
     EXPECT_TRUE(errors[0].contains(QStringLiteral("missing.txt")));
