@@ -90,7 +90,9 @@ public:
     virtual FileResult copy(const QString& source, const QString& target) = 0;
     // Copies the source (its path's bytes as the file system has them) as
     // copy() does, into the folder under a hidden temporary name, so that a
-    // copy under way, or one that failed, never shows. The watch hears its
+    // copy under way, or one that failed, never shows. A link whose target
+    // is relative is aimed at the same target by its absolute path, so the
+    // copy leads where the link does. The watch hears its
     // progress and can stop it.
     virtual Staging stageCopy(const QByteArray& source, const QString& folder, std::shared_ptr<CopyWatch> watch) = 0;
     // Removes from the folder what copies and writes left under their

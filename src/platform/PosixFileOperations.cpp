@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <functional>
@@ -144,6 +145,39 @@ FileResult readLink(const QByteArray& source, const struct stat& st, QByteArray&
         return errorFor(ENAMETOOLONG, source);
     link.truncate(length);
     return std::nullopt;
+}
+
+// A link's target as an absolute path, so a copy of the link elsewhere leads
+// where the link does. A relative target is read from the folder that holds
+// the link as the system reads it: the folder itself, links resolved, whose
+// parent is then its own; what follows a first plain name stays as it is.
+QByteArray absoluteTarget(const QByteArray& link, const QByteArray& target)
+{
+    if (target.startsWith('/'))
+        return target;
+    QByteArray folder = parentOf(link);
+    if (char* real = ::realpath(folder.constData(), nullptr)) {
+        folder = real;
+        std::free(real);
+    }
+    QByteArray rest = target;
+    for (;;) {
+        if (rest == "." || rest == "..") {
+            if (rest == "..")
+                folder = parentOf(folder);
+            rest.clear();
+        } else if (rest.startsWith("./")) {
+            rest = rest.mid(2);
+        } else if (rest.startsWith("../")) {
+            folder = parentOf(folder);
+            rest = rest.mid(3);
+        } else if (rest.startsWith('/')) {
+            rest = rest.mid(1);
+        } else {
+            break;
+        }
+    }
+    return rest.isEmpty() ? folder : child(folder, rest.constData());
 }
 
 // Opens the regular file that lstat() found at the path, or fails.
@@ -612,7 +646,7 @@ Staging PosixFileOperations::stageCopy(const QByteArray& from, const QString& fo
         QByteArray link;
         if (FileResult error = readLink(from, st, link))
             return {nullptr, error};
-        auto copy = std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::link, link, watch);
+        auto copy = std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::link, absoluteTarget(from, link), watch);
         copy->setLinkTimes(st);
         return {std::move(copy), std::nullopt};
     }

@@ -1,5 +1,7 @@
 #include "RawFiles.h"
 #include "StalledShare.h"
+
+#include "platform/PosixPaths.h"
 #include "TestDisplay.h"
 #include "TestPlatform.h"
 #include "TestProcess.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <list>
+
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -229,28 +233,49 @@ TEST(DropEndToEnd, ADropAfterTheBoxFolderWasRemovedIsFiledIntoItAgain)
     EXPECT_FALSE(panel.printed().contains("Error copying file to box")) << panel.output.toStdString();
 }
 
-// A file named in Latin-1 (as old archives and shares carry them) is offered
-// as a URI whose escapes are its bytes; the panel files it under the same
-// bytes.
-TEST(DropEndToEnd, AFileNamedInLatin1IsFiledUnderItsOwnBytes)
+// Files as they lie on real disks, each offered as a file manager offers it
+// and filed so that the box entry holds the dropped file's content: a name in
+// Latin-1 (as old archives and shares carry them) arrives as a URI whose
+// escapes are its bytes and is filed under the same bytes; a relative link
+// is filed as a link that still leads to its target from the box.
+TEST(DropEndToEnd, AFileIsFiledSoItsBoxEntryHoldsTheDroppedContent)
 {
     TestDisplay display;
     if (!display.isRunning())
         GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
-    const PrivateHome session(display.environment());
-    const QByteArray documents = QFile::encodeName(session.home + QStringLiteral("/Documents"));
-    QDir().mkpath(QFile::decodeName(documents));
-    const QByteArray file = documents + "/caf\xe9.txt";
-    testenv::putRaw(file, "Menu du jour\n");
+    struct Case {
+        const char* what;
+        QByteArray path; // under the home
+        QByteArray target; // a relative link's target, or nothing for a file
+        QByteArray filed; // its name in the box
+    };
+    const Case cases[] = {
+        {"a name in Latin-1", "Documents/caf\xe9.txt", {}, "caf\xe9.txt"},
+        {"a relative link", "links/report.txt", "../Documents/report.txt", "report.txt"},
+    };
+    for (const Case& c : cases) {
+        const PrivateHome session(display.environment());
+        const QByteArray home = QFile::encodeName(session.home);
+        QDir().mkpath(session.home + QStringLiteral("/links"));
+        const QByteArray content = "Contents of " + c.path + '\n';
+        const QByteArray file = home + '/' + c.path;
+        if (c.target.isEmpty()) {
+            QDir().mkpath(QFile::decodeName(platform::posix::parentOf(file)));
+            testenv::putRaw(file, content);
+        } else {
+            session.document(QStringLiteral("report.txt"), content);
+            ASSERT_EQ(::symlink(c.target.constData(), file.constData()), 0) << c.what;
+        }
 
-    DropScene scene(session);
-    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
-    Display* x = XOpenDisplay(display.name().constData());
-    ASSERT_TRUE(x);
-    EXPECT_TRUE(scene.drop(QString::fromLatin1("file://" + file.toPercentEncoding("/")), x)) << scene.panel.output.toStdString();
-    XCloseDisplay(x);
-    EXPECT_TRUE(scene.filed("caf\xe9.txt", "Menu du jour\n")) << scene.panel.printed().toStdString();
-    EXPECT_FALSE(scene.panel.printed().contains("Error copying file to box")) << scene.panel.output.toStdString();
+        DropScene scene(session);
+        ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
+        Display* x = XOpenDisplay(display.name().constData());
+        ASSERT_TRUE(x);
+        EXPECT_TRUE(scene.drop(QString::fromLatin1("file://" + file.toPercentEncoding("/")), x)) << c.what;
+        XCloseDisplay(x);
+        EXPECT_TRUE(scene.filed(c.filed, content)) << c.what << ": " << scene.panel.printed().toStdString();
+        EXPECT_FALSE(scene.panel.printed().contains("Error copying file to box")) << c.what;
+    }
 }
 
 // A file on a share whose network went is dropped: its copy waits on a read

@@ -186,6 +186,44 @@ TEST_F(BoxStore, ALinkToTheDesktopIsCopiedAsALink)
     EXPECT_TRUE(QFileInfo(box + QStringLiteral("/to-desktop")).isSymLink());
 }
 
+// A dropped link whose target is relative would dangle in the box: the box
+// files a link to the same target by its absolute path, read from where the
+// dropped link lies.
+TEST_F(BoxStore, ADroppedRelativeLinkStillLeadsToTheDroppedFilesContent)
+{
+    auto manager = start();
+    QDir().mkpath(outside + QStringLiteral("/Documents/sub"));
+    QDir().mkpath(outside + QStringLiteral("/links"));
+    write(outside + QStringLiteral("/Documents/report.txt"), "report");
+    write(outside + QStringLiteral("/Documents/sub/deep.txt"), "deep");
+    write(outside + QStringLiteral("/links/beside.txt"), "beside");
+    // The links folder reached through a link of its own elsewhere.
+    const QString alias = testenv::makeTempDir(QStringLiteral("alias")) + QStringLiteral("/links");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + QStringLiteral("/links")).constData(), QFile::encodeName(alias).constData()), 0);
+    struct Case {
+        const char* link; // in the links folder
+        const char* target;
+        QString droppedFrom;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"report.txt", "../Documents/report.txt", outside + QStringLiteral("/links"), "report"},
+        {"beside-link.txt", "beside.txt", outside + QStringLiteral("/links"), "beside"},
+        {"deep.txt", "./../Documents/sub/../sub/deep.txt", outside + QStringLiteral("/links"), "deep"},
+        {"through-alias.txt", "../Documents/report.txt", alias, "report"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(::symlink(c.target, QFile::encodeName(outside + QStringLiteral("/links/") + c.link).constData()), 0);
+        manager->addFiles({QUrl::fromLocalFile(c.droppedFrom + QLatin1Char('/') + c.link)});
+        clock().runPending();
+        const QString filed = box + QLatin1Char('/') + c.link;
+        EXPECT_TRUE(QFileInfo(filed).isSymLink()) << c.link << ": a link stays a link";
+        EXPECT_TRUE(QFileInfo(filed).symLinkTarget().startsWith(QLatin1Char('/'))) << c.link;
+        EXPECT_EQ(read(filed), c.content) << c.link << " -> " << QFileInfo(filed).symLinkTarget().toStdString();
+    }
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error")).isEmpty());
+}
+
 TEST_F(BoxStore, NotesAreNamedAfterTheirTitleAndNeverReplaceEachOther)
 {
     auto manager = start();
