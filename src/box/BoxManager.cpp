@@ -170,8 +170,9 @@ CopyJob::Outcome copyIntoBox(const QByteArray& source, const QString& box, platf
         }
         return result;
     };
-    const platform::FileResult error
-        = boxnames::placeFree(folder, name, clock.now().toSecsSinceEpoch(), place, earlierDropTakesName).error;
+    // A name like the box's own temporary ones would be hidden, and swept.
+    const bool ownTaken = earlierDropTakesName || platform::isTemporaryName(name);
+    const platform::FileResult error = boxnames::placeFree(folder, name, clock.now().toSecsSinceEpoch(), place, ownTaken).error;
     return {!error, error};
 }
 

@@ -152,9 +152,10 @@ void FileRowView::saveToDownloads(const QUrl& url)
             return CopyJob::Outcome{false, staged.error};
         if (!mayPlace())
             return CopyJob::Outcome{};
-        const platform::FileResult error = boxnames::placeFree(QFile::encodeName(folder),
-            source.mid(source.lastIndexOf('/') + 1), clock->now().toSecsSinceEpoch(),
-            [&](const QByteArray& path) { return staged.copy->place(path); })
+        const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+        const platform::FileResult error = boxnames::placeFree(QFile::encodeName(folder), name,
+            clock->now().toSecsSinceEpoch(), [&](const QByteArray& path) { return staged.copy->place(path); },
+            platform::isTemporaryName(name))
                                                .error;
         return CopyJob::Outcome{!error, error};
     };

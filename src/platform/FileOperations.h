@@ -80,8 +80,9 @@ public:
     virtual bool isSameEntry(const QByteArray& one, const QByteArray& other) const = 0;
     // Creates the folder and its missing parents.
     virtual FileResult makeFolder(const QString& path) = 0;
-    // The folder's direct entries that are not hidden, with the dates of the
-    // entries themselves (links are not followed).
+    // The folder's direct entries, dotfiles too, save the temporary ones of
+    // copies and writes (isTemporaryName), with the dates of the entries
+    // themselves (links are not followed).
     virtual FileListing list(const QString& folder) const = 0;
     // Copies a file, a folder with everything in it, or a link as a link,
     // keeping modification times. Pipes, sockets and devices inside a folder

@@ -563,7 +563,10 @@ FileListing PosixFileOperations::list(const QString& folder) const
                 listing.error = errorFor(errno, bytes);
             break;
         }
-        if (entry->d_name[0] != '.')
+        // A dotfile is the user's like any other file; the copies and writes
+        // under way are not.
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0
+            && !isTemporaryName(entry->d_name))
             names.emplace_back(entry->d_name);
     }
     if (listing.error) {

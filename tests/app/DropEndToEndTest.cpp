@@ -102,6 +102,13 @@ unsigned long pixelAt(Display* x, int px, int py)
     return pixel;
 }
 
+// The open box tab shows its first row: the file's light icon at its left end.
+bool firstRowShows(Display* x)
+{
+    const unsigned long pixel = pixelAt(x, 253, 122);
+    return (pixel & 0xff) > 0xa0 && ((pixel >> 8) & 0xff) > 0xa0 && ((pixel >> 16) & 0xff) > 0xa0;
+}
+
 // Pressed on the drag source's file, carried up to the notch at the top
 // centre of the 640-point screen, let go there; the server spaces the steps
 // out, with room for a slow start of the drag and a slow answer of the panel.
@@ -370,11 +377,7 @@ TEST(DropEndToEnd, ARowLetGoOverTheBoxFilesNothing)
     // The pointer rests on the notch of the open box; the row lies below it
     // once the box has opened (its file's icon shows), and is let go lower
     // in the list.
-    const auto brightAt = [&](int px, int py) {
-        const unsigned long pixel = pixelAt(x, px, py);
-        return (pixel & 0xff) > 0xa0 && ((pixel >> 8) & 0xff) > 0xa0 && ((pixel >> 16) & 0xff) > 0xa0;
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return brightAt(253, 122); }, 15000)) << "the row shows";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstRowShows(x); }, 15000)) << "the row shows";
     XTestFakeMotionEvent(x, -1, 280, 122, 0);
     XTestFakeButtonEvent(x, 1, True, 300);
     for (const QPoint step : {QPoint(290, 126), QPoint(300, 132), QPoint(315, 140), QPoint(330, 148), QPoint(335, 150)})
@@ -400,4 +403,33 @@ TEST(DropEndToEnd, ARowLetGoOverTheBoxFilesNothing)
     EXPECT_EQ(holding("a,b\n1,2\n"), QStringList{"figures.csv"}) << "the row let go over the box filed no copy";
     EXPECT_EQ(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 
+}
+
+// A dotfile (a secret left on the Desktop) is dropped: it shows in the box,
+// and after Clear All the box folder is empty.
+TEST(DropEndToEnd, ADroppedDotfileShowsAndClearAllEmptiesTheBoxFolder)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    const PrivateHome session(display.environment());
+    const QString secret = session.document(QStringLiteral(".env"), "API_KEY=secret\n");
+    DropScene scene(session);
+    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
+    Display* x = XOpenDisplay(display.name().constData());
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(scene.drop(secret, x));
+    ASSERT_TRUE(scene.filed(".env", "API_KEY=secret\n")) << scene.panel.printed().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstRowShows(x); }, 15000)) << "its row shows";
+
+    // "Clear All", above the list at its right end.
+    XTestFakeMotionEvent(x, -1, 459, 53, 0);
+    XTestFakeButtonEvent(x, 1, True, 300);
+    XTestFakeButtonEvent(x, 1, False, 100);
+    XFlush(x);
+    const QString box = QFile::decodeName(scene.box);
+    const auto entries = [&] { return QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entries().isEmpty(); }, 15000)) << entries().join(", ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !firstRowShows(x); }, 15000)) << "the row went";
+    XCloseDisplay(x);
 }

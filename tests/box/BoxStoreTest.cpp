@@ -29,7 +29,9 @@ TEST_F(BoxStore, CreatesTheMissingFolderAndPublishesTheListingOnTheNextTurn)
     EXPECT_GE(spy.count(), 1);
 }
 
-TEST_F(BoxStore, ListsVisibleEntriesNewestFirstWithoutDescending)
+// Every entry shows, dotfiles too (a dropped .env is the user's like any
+// other file); only the hidden copies still being made do not.
+TEST_F(BoxStore, ListsEveryEntryButCopiesUnderWayNewestFirstWithoutDescending)
 {
     QDir().mkpath(box + QStringLiteral("/folder"));
     const QDateTime base = clock().now();
@@ -39,14 +41,18 @@ TEST_F(BoxStore, ListsVisibleEntriesNewestFirstWithoutDescending)
     touch(write(box + QStringLiteral("/twin-a.txt")), base.addDays(-2));
     write(box + QStringLiteral("/folder/inner.txt"));
     touch(box + QStringLiteral("/folder"), base.addDays(-4));
-    write(box + QStringLiteral("/.hidden"));
+    touch(write(box + QStringLiteral("/.env")), base.addDays(-6));
     ASSERT_EQ(::symlink("/nowhere", QFile::encodeName(box + QStringLiteral("/dangling")).constData()), 0);
     touch(box + QStringLiteral("/dangling"), base.addDays(-5));
 
+    clock().holdBackground = true;
     auto manager = start();
-    EXPECT_EQ(names(*manager),
-        QStringList({"new.txt", "twin-a.txt", "twin-b.txt", "old.txt", "folder", "dangling"}));
-    EXPECT_EQ(manager->droppedFiles().first().id(),
+    write(box + QStringLiteral("/.zorim-copy-Ab12Cd"), "a copy under way");
+    manager->addText(QStringLiteral("listed again"));
+    clock().runPending();
+    EXPECT_EQ(names(*manager), QStringList({"listed again " + seconds() + ".txt", "new.txt", "twin-a.txt", "twin-b.txt",
+                                   "old.txt", "folder", "dangling", ".env"}));
+    EXPECT_EQ(manager->droppedFiles().at(1).id(),
         QString::fromUtf8(QUrl::fromLocalFile(box + QStringLiteral("/new.txt")).toEncoded()));
     EXPECT_TRUE(manager->droppedFiles().first().id().contains(QStringLiteral("ZORIM%20Box")));
 }
@@ -224,6 +230,26 @@ TEST_F(BoxStore, ADroppedRelativeLinkStillLeadsToTheDroppedFilesContent)
     EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error")).isEmpty());
 }
 
+// A dropped dotfile (a secret left on the Desktop) shows and leaves like every
+// other file; one named like the box's own hidden copies takes the stamped
+// name, so it is neither hidden nor swept.
+TEST_F(BoxStore, ADroppedDotfileIsListedAndLeavesLikeAnyOther)
+{
+    auto manager = start();
+    manager->addFiles({QUrl::fromLocalFile(write(outside + QStringLiteral("/.env"), "API_KEY=secret\n")),
+        QUrl::fromLocalFile(write(outside + QStringLiteral("/.zorim-copy-Ab12Cd"), "the user's"))});
+    clock().runPending();
+    QStringList listed = names(*manager);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({".env", ".zorim-copy-Ab12Cd_" + seconds() + "."}));
+    EXPECT_EQ(read(box + QStringLiteral("/.env")), QByteArray("API_KEY=secret\n"));
+
+    manager->clearFiles();
+    clock().runPending();
+    EXPECT_TRUE(boxEntries(box).isEmpty()) << boxEntries(box).join(", ").toStdString();
+    EXPECT_EQ(read(trashDir() + QStringLiteral("/files/.env")), QByteArray("API_KEY=secret\n"));
+}
+
 TEST_F(BoxStore, NotesAreNamedAfterTheirTitleAndNeverReplaceEachOther)
 {
     auto manager = start();
@@ -322,21 +348,23 @@ TEST_F(BoxStore, RetentionKeepsTheExactAgeAndTrashesOneSecondMore)
         write(box + QStringLiteral("/exact.txt"));
         write(box + QStringLiteral("/older.txt"));
         write(box + QStringLiteral("/undated.txt"));
-        write(box + QStringLiteral("/.hidden-old"));
+        write(box + QStringLiteral("/.env-old"));
         files.createdDates[QStringLiteral("exact.txt")] = now.addSecs(-qint64(c.maxAgeSeconds));
         files.createdDates[QStringLiteral("older.txt")] = now.addSecs(-qint64(c.maxAgeSeconds) - 1);
         files.createdDates[QStringLiteral("undated.txt")] = std::nullopt;
-        files.createdDates[QStringLiteral(".hidden-old")] = now.addYears(-1);
+        files.createdDates[QStringLiteral(".env-old")] = now.addYears(-1);
 
         auto manager = start();
         QStringList listed = names(*manager);
         listed.sort();
         EXPECT_EQ(listed, QStringList({"exact.txt", "undated.txt"}));
-        EXPECT_EQ(testenv::trash().moved, QStringList{"older.txt"});
+        QStringList moved = testenv::trash().moved;
+        moved.sort();
+        EXPECT_EQ(moved, QStringList({".env-old", "older.txt"})) << "a dotfile leaves like every other";
         EXPECT_TRUE(testenv::logged(QStringLiteral("Box Auto-Clear: Removed older.txt (Age: %1h)")
                                         .arg(platform::numberText((c.maxAgeSeconds + 1) / 3600))));
         EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/files/older.txt")));
-        EXPECT_TRUE(QFileInfo::exists(box + QStringLiteral("/.hidden-old")));
+        EXPECT_FALSE(QFileInfo::exists(box + QStringLiteral("/.env-old")));
     }
 }
 
@@ -391,13 +419,13 @@ TEST_F(BoxStore, ClearGoesOnPastAFileThatWillNotMoveAndListsAtTheEnd)
     write(box + QStringLiteral("/b-folder/inner/x.txt"));
     write(box + QStringLiteral("/a.txt"));
     write(box + QStringLiteral("/c.txt"));
-    write(box + QStringLiteral("/.keep"));
+    write(box + QStringLiteral("/.env"));
     testenv::trash().refuseNames << QStringLiteral("a.txt");
     manager->clearFiles();
     clock().runPending();
 
     EXPECT_EQ(names(*manager), QStringList{"a.txt"});
-    EXPECT_EQ(boxEntries(box), QStringList({".keep", "a.txt"}));
+    EXPECT_EQ(boxEntries(box), QStringList({"a.txt"})) << "a dotfile is cleared like every other";
     EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/files/b-folder/inner/x.txt")));
     EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/info/c.txt.trashinfo")));
     const QStringList errors = testenv::logLines().filter(QStringLiteral("Error clearing box: "));

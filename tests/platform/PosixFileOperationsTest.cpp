@@ -163,10 +163,13 @@ TEST_F(PosixFiles, WriteNewIsWholeOrNothingAndNeverReplaces)
     EXPECT_EQ(longName->code, ENAMETOOLONG);
 }
 
-TEST_F(PosixFiles, ListingSkipsHiddenEntriesAndReadsTheEntriesOwnDates)
+TEST_F(PosixFiles, ListingSkipsOnlyTemporaryCopiesAndReadsTheEntriesOwnDates)
 {
     put(dir + "/visible.txt", "v");
-    put(dir + "/.hidden", "h");
+    put(dir + "/.env", "h");
+    put(dir + "/.zorim-copy-Ab12Cd", "a copy under way");
+    put(dir + "/.zorim-write-Ab12Cd", "a note under way");
+    put(dir + "/.zorim-copy-mine", "the user's");
     QDir().mkpath(dir + "/sub/inner");
     ASSERT_EQ(::symlink("/nowhere", bytes(dir + "/dangling").constData()), 0);
     const struct timespec old[2] = {{1500000000, 250000000}, {1500000000, 250000000}};
@@ -185,7 +188,7 @@ TEST_F(PosixFiles, ListingSkipsHiddenEntriesAndReadsTheEntriesOwnDates)
         }
     }
     names.sort();
-    EXPECT_EQ(names, QStringList({"dangling", "sub", "visible.txt"}));
+    EXPECT_EQ(names, QStringList({".env", ".zorim-copy-mine", "dangling", "sub", "visible.txt"}));
 
     for (const QString& bad : {dir + "/missing", dir + "/visible.txt"}) {
         const platform::FileListing failed = files.list(bad);
