@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
 
 #include <unistd.h>
 
@@ -156,6 +157,32 @@ struct DropScene {
     }
 };
 
+// The panel started on a display of its own, in a home of its own, and a
+// connection to the display that moves the pointer as a hand would.
+class DropOnThePanel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!display.isRunning())
+            GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+        session.emplace(display.environment());
+        scene.emplace(*session);
+        ASSERT_TRUE(scene->started()) << scene->panel.output.toStdString();
+        x = XOpenDisplay(display.name().constData());
+        ASSERT_TRUE(x);
+    }
+    void TearDown() override
+    {
+        if (x)
+            XCloseDisplay(x);
+    }
+
+    TestDisplay display;
+    std::optional<PrivateHome> session;
+    std::optional<DropScene> scene;
+    Display* x = nullptr;
+};
+
 } // namespace
 
 // The real panel and a file manager's drag in another process, on a real X
@@ -287,65 +314,49 @@ TEST(DropEndToEnd, AFileIsFiledSoItsBoxEntryHoldsTheDroppedContent)
 
 // A file on a share whose network went is dropped: its copy waits on a read
 // that never returns. A local file dropped next is filed at once all the same.
-TEST(DropEndToEnd, AFileOnAShareThatStoppedAnsweringHoldsUpNoLaterDrop)
+TEST_F(DropOnThePanel, AFileOnAShareThatStoppedAnsweringHoldsUpNoLaterDrop)
 {
-    TestDisplay display;
-    if (!display.isRunning())
-        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
-    const PrivateHome session(display.environment());
-    const QString report = session.document(QStringLiteral("report.txt"), "Quarterly report\n");
-    DropScene scene(session);
-    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
+    const QString report = session->document(QStringLiteral("report.txt"), "Quarterly report\n");
     // Ends before the panel, so the panel's thread that waits on it can end too.
     StalledShare share({{{"stalled.bin", 64 << 20}}, 1 << 20, {}});
     if (share.path().isEmpty())
         GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
 
-    Display* x = XOpenDisplay(display.name().constData());
-    ASSERT_TRUE(x);
-    ASSERT_TRUE(scene.drop(QString::fromUtf8(share.pathOf("stalled.bin")), x)) << scene.panel.printed().toStdString();
+    ASSERT_TRUE(scene->drop(QString::fromUtf8(share.pathOf("stalled.bin")), x)) << scene->panel.printed().toStdString();
     ASSERT_TRUE(share.says(" held")) << "the copy waits on the share";
     // Back where the pointer rests, so the next drag starts as the first did.
     XTestFakeMotionEvent(x, -1, 320, 420, 0);
     XFlush(x);
-    ASSERT_TRUE(scene.drop(report, x)) << scene.panel.printed().toStdString();
-    XCloseDisplay(x);
-    EXPECT_TRUE(scene.filed("report.txt", "Quarterly report\n", 15000)) << scene.panel.printed().toStdString();
-    EXPECT_FALSE(QFile::exists(QFile::decodeName(scene.box) + QStringLiteral("/stalled.bin")));
+    ASSERT_TRUE(scene->drop(report, x)) << scene->panel.printed().toStdString();
+    XFlush(x);
+    EXPECT_TRUE(scene->filed("report.txt", "Quarterly report\n", 15000)) << scene->panel.printed().toStdString();
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(scene->box) + QStringLiteral("/stalled.bin")));
 }
 
 // The panel is killed half way through a folder's copy (here a folder on a
 // share that stopped answering, so the copy stays half made): the hidden
 // folder it leaves goes at the next start.
-TEST(DropEndToEnd, AFolderCopyCutShortByAKillLeavesNothingAfterTheNextStart)
+TEST_F(DropOnThePanel, AFolderCopyCutShortByAKillLeavesNothingAfterTheNextStart)
 {
-    TestDisplay display;
-    if (!display.isRunning())
-        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
-    const PrivateHome session(display.environment());
-    DropScene scene(session);
-    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
     StalledShare share({{{"stalled.bin", 64 << 20}}, 1 << 20, {}});
     if (share.path().isEmpty())
         GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
-    const QString box = QFile::decodeName(scene.box);
+    const QString box = QFile::decodeName(scene->box);
     const auto leftovers = [&] {
         return QDir(box).entryList({QStringLiteral(".zorim-copy-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
     };
 
-    Display* x = XOpenDisplay(display.name().constData());
-    ASSERT_TRUE(x);
-    ASSERT_TRUE(scene.drop(QString::fromUtf8(share.path()), x)) << scene.panel.printed().toStdString();
-    XCloseDisplay(x);
+    ASSERT_TRUE(scene->drop(QString::fromUtf8(share.path()), x)) << scene->panel.printed().toStdString();
+    XFlush(x);
     ASSERT_TRUE(share.says(" held")) << share.printed().toStdString();
     ASSERT_EQ(leftovers().size(), 1) << "the copy is half made";
-    scene.panel.process.kill();
+    scene->panel.process.kill();
     // A thread that waits on a share dies only once the share lets it go.
     share.end();
-    ASSERT_TRUE(scene.panel.process.waitForFinished(30000));
+    ASSERT_TRUE(scene->panel.process.waitForFinished(30000));
     ASSERT_EQ(leftovers().size(), 1) << "the kill left it";
 
-    Program again(QStringLiteral("zorim"), {}, session.environment);
+    Program again(QStringLiteral("zorim"), {}, session->environment);
     ASSERT_TRUE(again.says("Updated Notch Frame")) << again.output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 30000)) << leftovers().join(", ").toStdString();
 }
@@ -354,25 +365,17 @@ TEST(DropEndToEnd, AFolderCopyCutShortByAKillLeavesNothingAfterTheNextStart)
 // over the box list again (a change of mind): the box keeps one file. A file
 // of the same name dropped from elsewhere afterwards takes the stamped name,
 // the only other entry.
-TEST(DropEndToEnd, ARowLetGoOverTheBoxFilesNothing)
+TEST_F(DropOnThePanel, ARowLetGoOverTheBoxFilesNothing)
 {
-    TestDisplay display;
-    if (!display.isRunning())
-        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
-    const PrivateHome session(display.environment());
-    const QString figures = session.document(QStringLiteral("figures.csv"), "a,b\n1,2\n");
-    const QString elsewhere = session.home + QStringLiteral("/Elsewhere");
+    const QString figures = session->document(QStringLiteral("figures.csv"), "a,b\n1,2\n");
+    const QString elsewhere = session->home + QStringLiteral("/Elsewhere");
     QDir().mkpath(elsewhere);
     QFile other(elsewhere + QStringLiteral("/figures.csv"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("c,d\n3,4\n");
     other.close();
-    DropScene scene(session);
-    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
-    Display* x = XOpenDisplay(display.name().constData());
-    ASSERT_TRUE(x);
-    ASSERT_TRUE(scene.drop(figures, x));
-    ASSERT_TRUE(scene.filed("figures.csv", "a,b\n1,2\n")) << scene.panel.printed().toStdString();
+    ASSERT_TRUE(scene->drop(figures, x));
+    ASSERT_TRUE(scene->filed("figures.csv", "a,b\n1,2\n")) << scene->panel.printed().toStdString();
 
     // The pointer rests on the notch of the open box; the row lies below it
     // once the box has opened (its file's icon shows), and is let go lower
@@ -387,9 +390,9 @@ TEST(DropEndToEnd, ARowLetGoOverTheBoxFilesNothing)
 
     XTestFakeMotionEvent(x, -1, 320, 420, 500);
     XFlush(x);
-    ASSERT_TRUE(scene.drop(elsewhere + QStringLiteral("/figures.csv"), x));
-    XCloseDisplay(x);
-    const QString box = QFile::decodeName(scene.box);
+    ASSERT_TRUE(scene->drop(elsewhere + QStringLiteral("/figures.csv"), x));
+    XFlush(x);
+    const QString box = QFile::decodeName(scene->box);
     const auto holding = [&](const QByteArray& content) {
         QStringList names;
         for (const QString& name : QDir(box).entryList(QDir::Files | QDir::Hidden)) {
@@ -399,7 +402,7 @@ TEST(DropEndToEnd, ARowLetGoOverTheBoxFilesNothing)
         }
         return names;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !holding("c,d\n3,4\n").isEmpty(); }, 30000)) << scene.panel.printed().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !holding("c,d\n3,4\n").isEmpty(); }, 30000)) << scene->panel.printed().toStdString();
     EXPECT_EQ(holding("a,b\n1,2\n"), QStringList{"figures.csv"}) << "the row let go over the box filed no copy";
     EXPECT_EQ(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 
@@ -407,19 +410,11 @@ TEST(DropEndToEnd, ARowLetGoOverTheBoxFilesNothing)
 
 // A dotfile (a secret left on the Desktop) is dropped: it shows in the box,
 // and after Clear All the box folder is empty.
-TEST(DropEndToEnd, ADroppedDotfileShowsAndClearAllEmptiesTheBoxFolder)
+TEST_F(DropOnThePanel, ADroppedDotfileShowsAndClearAllEmptiesTheBoxFolder)
 {
-    TestDisplay display;
-    if (!display.isRunning())
-        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
-    const PrivateHome session(display.environment());
-    const QString secret = session.document(QStringLiteral(".env"), "API_KEY=secret\n");
-    DropScene scene(session);
-    ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
-    Display* x = XOpenDisplay(display.name().constData());
-    ASSERT_TRUE(x);
-    ASSERT_TRUE(scene.drop(secret, x));
-    ASSERT_TRUE(scene.filed(".env", "API_KEY=secret\n")) << scene.panel.printed().toStdString();
+    const QString secret = session->document(QStringLiteral(".env"), "API_KEY=secret\n");
+    ASSERT_TRUE(scene->drop(secret, x));
+    ASSERT_TRUE(scene->filed(".env", "API_KEY=secret\n")) << scene->panel.printed().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return firstRowShows(x); }, 15000)) << "its row shows";
 
     // "Clear All", above the list at its right end.
@@ -427,9 +422,9 @@ TEST(DropEndToEnd, ADroppedDotfileShowsAndClearAllEmptiesTheBoxFolder)
     XTestFakeButtonEvent(x, 1, True, 300);
     XTestFakeButtonEvent(x, 1, False, 100);
     XFlush(x);
-    const QString box = QFile::decodeName(scene.box);
+    const QString box = QFile::decodeName(scene->box);
     const auto entries = [&] { return QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return entries().isEmpty(); }, 15000)) << entries().join(", ").toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !firstRowShows(x); }, 15000)) << "the row went";
-    XCloseDisplay(x);
+    XFlush(x);
 }
