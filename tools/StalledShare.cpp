@@ -173,6 +173,8 @@ bool answer(Share& share, const fuse_in_header& in, const char* body)
         out.major = FUSE_KERNEL_VERSION;
         out.minor = std::min<uint32_t>(init->minor, FUSE_KERNEL_MINOR_VERSION);
         out.max_readahead = init->max_readahead;
+        // As shares commonly do: looks at two names of a folder need not wait for each other.
+        out.flags = init->flags & FUSE_PARALLEL_DIROPS;
         out.max_write = 128 * 1024;
         out.max_background = 16;
         out.congestion_threshold = 12;

@@ -428,3 +428,35 @@ TEST_F(DropOnThePanel, ADroppedDotfileShowsAndClearAllEmptiesTheBoxFolder)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !firstRowShows(x); }, 15000)) << "the row went";
     XFlush(x);
 }
+
+// A link filed in the box leads to a share that has since stopped
+// answering; the panel starts, and a file dropped on it opens the box tab,
+// whose rows show all the same.
+TEST(DropEndToEnd, WithALinkedShareHungTheBoxTabOpens)
+{
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    const PrivateHome session(display.environment());
+    StalledShare share({{{"minutes.txt", 100}}, -1, {}});
+    if (share.path().isEmpty())
+        GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
+    const QString box = session.home + QStringLiteral("/Desktop/ZORIM Box");
+    QDir().mkpath(box);
+    ASSERT_EQ(::symlink(share.pathOf("minutes.txt").constData(), QFile::encodeName(box + QStringLiteral("/minutes.txt")).constData()), 0);
+    share.hang();
+    const QString report = session.document(QStringLiteral("report.txt"), "Quarterly report\n");
+
+    {
+        DropScene scene(session);
+        ASSERT_TRUE(scene.started()) << scene.panel.output.toStdString();
+        Display* x = XOpenDisplay(display.name().constData());
+        ASSERT_TRUE(x);
+        ASSERT_TRUE(scene.drop(report, x));
+        EXPECT_TRUE(scene.filed("report.txt", "Quarterly report\n")) << scene.panel.printed().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return firstRowShows(x); }, 15000)) << "the box tab shows its rows";
+        XCloseDisplay(x);
+        // The panel's look at the link waits on the share: the share goes first.
+        share.end();
+    }
+}

@@ -1,4 +1,5 @@
 #include "BoxViewFixture.h"
+#include "StalledShare.h"
 
 #include "box/CopyJob.h"
 #include "box/DragFolder.h"
@@ -17,8 +18,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using settings::BoxClickAction;
 
@@ -342,15 +345,62 @@ TEST_F(BoxRowViews, ThumbnailsAreDecodedOffTheMainThreadAndBadFilesShowTheirIcon
     }
 
     // Scaled to fill the square and cut: the middle of the wide picture, red.
-    const std::optional<QImage> preview = platform::decodeThumbnail(wide, ThumbnailCache::side);
+    const std::optional<QImage> preview = platform::decodeThumbnail(QFile::encodeName(wide), ThumbnailCache::side);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->size(), QSize(ThumbnailCache::side, ThumbnailCache::side));
     EXPECT_EQ(preview->pixelColor(20, 20), QColor(Qt::red));
 
     // A changed file is decoded afresh.
-    const QString key = ThumbnailCache::keyFor(wide);
+    const QString key = ThumbnailCache::keyFor(QFile::encodeName(wide));
     touch(wide, clock().now().addSecs(-10));
-    EXPECT_NE(ThumbnailCache::keyFor(wide), key);
+    EXPECT_NE(ThumbnailCache::keyFor(QFile::encodeName(wide)), key);
+}
+
+// Links in the box whose targets lie on a share that hangs: their rows are
+// built and shown without a look at the share from the main thread (which
+// the share fails at once, and reports), and the previews of other rows
+// still come once the looks that wait on the share have had their time.
+TEST_F(BoxRowViews, RowsOfLinksToAShareThatHangsShowWithoutWaitingOnIt)
+{
+    StalledShare share({{{"report.txt", 100}, {"photo.png", 100}}, -1, {::getpid()}});
+    if (share.path().isEmpty())
+        GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
+    QImage picture(60, 60, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString local = outside + QStringLiteral("/local.png");
+    picture.save(local);
+    const QStringList links{outside + QStringLiteral("/report.txt"), outside + QStringLiteral("/photo.png")};
+    for (int i = 0; i < links.size(); ++i) {
+        const QByteArray target = share.pathOf(i == 0 ? "report.txt" : "photo.png");
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(links[i]).constData()), 0);
+    }
+    share.hang();
+    clock().realThreads = true;
+
+    QList<FileRowView*> rows;
+    for (const QString& link : links)
+        rows << fileRow(link);
+    FileRowView* other = fileRow(local);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share.printed().count(" held") >= 2; }, 30000))
+        << "each link's look waits on the share, off the main thread: " << share.printed().toStdString();
+    EXPECT_FALSE(share.printed().contains("forbidden")) << share.printed().toStdString();
+    for (FileRowView* row : rows) {
+        auto* thumbnail = testenv::findItem<FileThumbnailView>(row, "FileThumbnailView");
+        EXPECT_FALSE(thumbnail->picture().isNull()) << "its icon shows";
+        EXPECT_EQ(testenv::findItem<ui::Text>(row, "fileName")->text(), row->url().fileName());
+    }
+    auto* preview = testenv::findItem<FileThumbnailView>(other, "FileThumbnailView");
+    clock().runPending();
+    EXPECT_FALSE(preview->showsImage()) << "both looks wait on the share";
+    clock().advance(ThumbnailCache::answerSeconds);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        clock().runPending();
+        return preview->showsImage();
+    }, 30000)) << "the next file's turn came";
+
+    share.end();
+    clock().joinThreads();
+    clock().runPending();
 }
 
 TEST_F(BoxRowViews, GroupRowExpandsSelectsItsFilesAndEditsThroughItsOwner)
