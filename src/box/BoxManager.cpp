@@ -225,9 +225,9 @@ QString BoxManager::boxDirectory() const
 void BoxManager::sweepLeftovers()
 {
     // Copies cut short when the application was killed left their hidden
-    // folders; a folder of hundreds of megabytes takes a while to go, and
-    // the box may lie on a share.
-    // Files saved to Downloads are made there the same way.
+    // folders, in the box and in Downloads (where saved files are made the
+    // same way); one of hundreds of megabytes takes a while to go, and the
+    // folders may lie on a share.
     scheduler().detached([files = platform::shared<platform::FileOperations>(), box = boxDirectory(),
                              downloads = platform::downloadsFolder()] {
         files->sweepLeftovers(box);
