@@ -34,8 +34,11 @@ void FileThumbnailView::show(const ThumbnailCache::Preview& preview)
 
 void FileThumbnailView::loaded(const QByteArray& path)
 {
-    if (path == path_)
-        show(ThumbnailCache::shared().known(path_));
+    if (path != path_)
+        return;
+    // The look this view asked for has answered; hearing every other row's would cost each row a call per row.
+    disconnect(&ThumbnailCache::shared(), &ThumbnailCache::loaded, this, &FileThumbnailView::loaded);
+    show(ThumbnailCache::shared().known(path_));
 }
 
 void FileThumbnailView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
