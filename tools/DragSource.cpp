@@ -3,19 +3,21 @@
 // proposing one of them, as a file manager proposes Move within one disk.
 // It prints "ready" once on screen; once the drop is answered it prints the
 // answer and, told Move, deletes the file as a file manager does; it stays
-// open afterwards.
+// open afterwards. The file is a path, or a file URI whose escapes stand for
+// the name's bytes (file:///tmp/caf%E9.txt, a name in Latin-1): a file
+// manager offers a name that is not UTF-8 so, and a command line carries it
+// so intact.
 //   zorim_drag_source FILE [--actions copy,move,link] [--propose move] [--at X,Y]
 #include <QApplication>
 #include <QDrag>
-#include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 #include <QWidget>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -42,9 +44,33 @@ const char* name(Qt::DropAction action)
     }
 }
 
+// The file's path as bytes, and the URI that offers it.
+struct DraggedFile {
+    QByteArray path;
+    QByteArray uri;
+};
+
+DraggedFile draggedFile(const QByteArray& given)
+{
+    DraggedFile file;
+    if (given.startsWith("file://")) {
+        file.uri = given;
+        file.path = QByteArray::fromPercentEncoding(given.mid(7));
+        return file;
+    }
+    file.path = given;
+    if (!file.path.startsWith('/')) {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd))
+            file.path = QByteArray(cwd) + '/' + file.path;
+    }
+    file.uri = "file://" + file.path.toPercentEncoding("/");
+    return file;
+}
+
 class Source : public QWidget {
 public:
-    Source(QString file, Qt::DropActions actions, Qt::DropAction proposed)
+    Source(DraggedFile file, Qt::DropActions actions, Qt::DropAction proposed)
         : file_(std::move(file)), actions_(actions), proposed_(proposed)
     {
         setWindowTitle(QStringLiteral("Drag source"));
@@ -62,9 +88,10 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor(0xf4, 0xf4, 0xf4));
         p.setPen(Qt::black);
-        const QString state = QFile::exists(file_) ? QStringLiteral("present") : QStringLiteral("gone");
+        const QString state = ::access(file_.path.constData(), F_OK) == 0 ? QStringLiteral("present") : QStringLiteral("gone");
+        const QByteArray name = file_.path.mid(file_.path.lastIndexOf('/') + 1);
         p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-            QFileInfo(file_).fileName() + QStringLiteral("\n(") + state + QStringLiteral(")\nlast answer: ")
+            QString::fromUtf8(name) + QStringLiteral("\n(") + state + QStringLiteral(")\nlast answer: ")
                 + QString::fromLatin1(answer_));
     }
 
@@ -73,19 +100,20 @@ protected:
         if (event->button() != Qt::LeftButton)
             return;
         auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(file_)});
+        // The URI's bytes as they are: a round trip through text would lose a name that is not UTF-8.
+        data->setData(QStringLiteral("text/uri-list"), file_.uri + "\r\n");
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         answer_ = name(drag->exec(actions_, proposed_));
         std::printf("drop answered: %s\n", answer_);
         std::fflush(stdout);
         if (QString::fromLatin1(answer_) == QLatin1String("Move"))
-            QFile::remove(file_);
+            ::unlink(file_.path.constData());
         update();
     }
 
 private:
-    QString file_;
+    DraggedFile file_;
     Qt::DropActions actions_;
     Qt::DropAction proposed_;
     const char* answer_ = "none";
@@ -118,7 +146,8 @@ int main(int argc, char** argv)
             at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
         }
     }
-    Source source(QFileInfo(args[1]).absoluteFilePath(), actions, proposed);
+    // The path's own bytes: the arguments as text would have lost a name that is not UTF-8.
+    Source source(draggedFile(QByteArray(argv[1])), actions, proposed);
     source.move(at);
     source.show();
     return QApplication::exec();

@@ -1,5 +1,7 @@
 #include "box/BoxListing.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -27,7 +29,7 @@ QList<BoxItem> items(const QList<platform::FileEntry>& entries)
     QList<BoxItem> result;
     result.reserve(keys.size());
     for (const Key& key : keys)
-        result.append(BoxItem::file(QUrl::fromLocalFile(entries[key.index].path)));
+        result.append(BoxItem::file(platform::fileUrl(entries[key.index].rawPath)));
     return result;
 }
 

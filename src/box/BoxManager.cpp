@@ -2,6 +2,7 @@
 
 #include "box/BoxListing.h"
 #include "box/BoxNames.h"
+#include "box/CopyJob.h"
 #include "box/PasteboardPoll.h"
 #include "platform/Defaults.h"
 #include "platform/FileOperations.h"
@@ -10,15 +11,21 @@
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/PosixPaths.h"
 #include "platform/Trash.h"
 #include "platform/UndoManager.h"
+#include "platform/UserDirs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <mutex>
 
 
 namespace {
@@ -45,18 +52,30 @@ qint64 currentSeconds()
     return scheduler().now().toSecsSinceEpoch();
 }
 
-QString withoutTrailingSlashes(QString path)
+QByteArray lastComponent(const QByteArray& path)
 {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+QByteArray withoutTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     return path;
 }
 
+// Whether the path names an entry directly inside the folder, by the
+// folder's identity rather than its spelling.
+bool liesIn(const QByteArray& path, const QByteArray& folder, const platform::FileOperations& files)
+{
+    return path == folder + '/' + lastComponent(path) || files.isSameEntry(platform::posix::parentOf(path), folder);
+}
+
 // A folder that holds the box would be copied into itself without end. A link
 // is copied as a link, so only a real folder can do that.
-bool holdsBox(const QString& source, const QString& box)
+bool holdsBox(const QByteArray& source, const QString& box)
 {
-    const QFileInfo info(source);
+    const QFileInfo info(QFile::decodeName(source));
     if (info.isSymLink() || !info.isDir())
         return false;
     const QString from = info.canonicalFilePath();
@@ -83,38 +102,66 @@ boxnames::Placement writeUnique(
 
 const QString kCopyFailure = QStringLiteral("Error copying file to box: ");
 
+} // namespace
+
+// The names the drops under way will take, so a drop that lands first takes
+// the stamped name when an earlier one still copies a file of the same name:
+// names follow the order of the drops, however long each copy takes.
+struct BoxManager::NameOrder {
+    std::mutex mutex;
+    std::multimap<QByteArray, quint64> held; // name, and the ticket of the file that will take it
+    quint64 nextTicket = 0;
+
+    quint64 reserve(const QByteArray& name)
+    {
+        std::lock_guard lock(mutex);
+        held.emplace(name, nextTicket);
+        return nextTicket++;
+    }
+    bool heldBefore(const QByteArray& name, quint64 ticket)
+    {
+        std::lock_guard lock(mutex);
+        const auto [from, to] = held.equal_range(name);
+        return std::any_of(from, to, [&](const auto& entry) { return entry.second < ticket; });
+    }
+    void release(const QByteArray& name, quint64 ticket)
+    {
+        std::lock_guard lock(mutex);
+        const auto [from, to] = held.equal_range(name);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == ticket) {
+                held.erase(it);
+                return;
+            }
+        }
+    }
+};
+
+namespace {
+
 // Copies one dropped item into the box: made whole under a hidden name, then
-// given its own name, or when that is taken the stamped name, then a numbered
-// one; nothing is ever replaced. True when a new entry was placed.
-bool copyIntoBox(const QUrl& url, const QString& box, platform::Scheduler& clock, platform::FileOperations& files,
-    const std::atomic<bool>& stop)
+// given its own name, or when that is taken (or an earlier drop will take
+// it) the stamped name, then a numbered one; nothing is ever replaced.
+CopyJob::Outcome copyIntoBox(const QByteArray& source, const QString& box, platform::Scheduler& clock,
+    platform::FileOperations& files, const std::shared_ptr<platform::CopyWatch>& watch,
+    const std::function<bool()>& mayPlace, bool earlierDropTakesName)
 {
-    if (!url.isLocalFile()) {
-        platform::log(kCopyFailure + QStringLiteral("Not a local file (%1)").arg(url.toDisplayString()));
-        return false;
-    }
-    const QString source = withoutTrailingSlashes(url.toLocalFile());
-    const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        platform::log(kCopyFailure + QStringLiteral("No usable file name (%1)").arg(url.toDisplayString()));
-        return false;
-    }
-    const QString own = box + QLatin1Char('/') + name;
-    // A file of the box itself that has gone counts as added.
-    if (own == source && !files.exists(own))
-        return false;
+    const QByteArray name = lastComponent(source);
+    const QByteArray folder = QFile::encodeName(box);
+    // A file of the box itself, by whatever path (a row let go over the box
+    // again), is there already, or has gone: either way it counts as added.
+    if (liesIn(source, folder, files))
+        return {};
     // Made first, so that a folder that would hold it is known as one.
     ensureFolder(files, box);
-    if (holdsBox(source, box)) {
-        platform::log(kCopyFailure + QStringLiteral("The folder holds the box itself (%1)").arg(source));
-        return false;
-    }
-    platform::Staging staged = files.stageCopy(source, box, stop);
-    if (staged.error) {
-        platform::log(kCopyFailure + staged.error->description);
-        return false;
-    }
-    const auto place = [&](const QString& path) {
+    if (holdsBox(source, box))
+        return {false, platform::FileError{ELOOP, QStringLiteral("The folder holds the box itself (%1)").arg(QFile::decodeName(source))}};
+    platform::Staging staged = files.stageCopy(source, box, watch);
+    if (staged.error)
+        return {false, staged.error};
+    if (!mayPlace())
+        return {};
+    const auto place = [&](const QByteArray& path) {
         platform::FileResult result = staged.copy->place(path);
         // The folder went while the copy was made: it comes back for the copy.
         if (result && result->code == ENOENT && !files.exists(box)) {
@@ -123,23 +170,18 @@ bool copyIntoBox(const QUrl& url, const QString& box, platform::Scheduler& clock
         }
         return result;
     };
-    platform::FileResult error = place(own);
-    if (error && error->code == EEXIST) {
-        const QString stamped = boxnames::stampedName(name, clock.now().toSecsSinceEpoch());
-        error = boxnames::placeUnique(box, stamped, place).error;
-    }
-    if (error) {
-        platform::log(kCopyFailure + error->description);
-        return false;
-    }
-    return true;
+    // A name like the box's own temporary ones would be hidden, and swept.
+    const bool ownTaken = earlierDropTakesName || platform::isTemporaryName(name);
+    const platform::FileResult error = boxnames::placeFree(folder, name, clock.now().toSecsSinceEpoch(), place, ownTaken).error;
+    return {!error, error};
 }
 
 } // namespace
 
-BoxManager::BoxManager()
+BoxManager::BoxManager() : nameOrder_(std::make_shared<NameOrder>())
 {
     setupBoxDirectory();
+    sweepLeftovers();
     startClipboardMonitor();
     startRetentionMonitor();
 }
@@ -148,13 +190,10 @@ BoxManager::~BoxManager()
 {
     poll_.reset();
     cleanupTimer_.cancel();
-    // A copy under way stops and leaves nothing in the box; so do the drops
-    // still waiting for their turn.
-    copyState_->stop = true;
-    for (const QList<QUrl>& drop : std::as_const(drops_)) {
-        for (const QUrl& url : drop)
-            platform::log(kCopyFailure + QStringLiteral("Stopped before the copy began (%1)").arg(url.toDisplayString()));
-    }
+    // A copy under way stops and leaves nothing in the box; the files not
+    // begun say so.
+    for (const std::shared_ptr<CopyJob>& copy : std::as_const(copies_))
+        copy->stop();
 }
 
 void BoxManager::setClipboardContent(const QString& value)
@@ -190,6 +229,20 @@ void BoxManager::setIsEditingClipboard(bool value)
 QString BoxManager::boxDirectory() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/') + kBoxFolderName;
+}
+
+void BoxManager::sweepLeftovers()
+{
+    // Copies cut short when the application was killed left their hidden
+    // folders, in the box and in Downloads (where saved files are made the
+    // same way); one of hundreds of megabytes takes a while to go, and the
+    // folders may lie on a share.
+    scheduler().detached([files = platform::shared<platform::FileOperations>(), box = boxDirectory(),
+                             downloads = platform::downloadsFolder()] {
+        files->sweepLeftovers(box);
+        if (downloads)
+            files->sweepLeftovers(*downloads);
+    });
 }
 
 void BoxManager::setupBoxDirectory()
@@ -305,40 +358,67 @@ void BoxManager::addFiles(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return;
-    drops_.append(urls);
-    if (!copying_)
-        copyNext();
+    QList<QByteArray> sources;
+    QList<quint64> tickets;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) {
+            platform::log(kCopyFailure + QStringLiteral("Not a local file (%1)").arg(url.toDisplayString()));
+            continue;
+        }
+        // The name's own bytes: a name that is not UTF-8 must not turn into another.
+        const QByteArray source = withoutTrailingSlashes(platform::localPath(url));
+        const QByteArray name = lastComponent(source);
+        if (name.isEmpty() || name == "." || name == "..") {
+            platform::log(kCopyFailure + QStringLiteral("No usable file name (%1)").arg(url.toDisplayString()));
+            continue;
+        }
+        tickets << nameOrder_->reserve(name);
+        sources << source;
+    }
+    if (sources.isEmpty()) {
+        loadBoxContent();
+        return;
+    }
+    std::shared_ptr<platform::Scheduler> clock = platform::shared<platform::Scheduler>();
+    std::shared_ptr<platform::FileOperations> files = platform::shared<platform::FileOperations>();
+    const QString box = boxDirectory();
+    QPointer<BoxManager> self(this);
+    auto job = std::make_shared<std::weak_ptr<CopyJob>>();
+    CopyJob::Hooks hooks;
+    hooks.failure = kCopyFailure;
+    hooks.copy = [box, clock, files, order = nameOrder_, tickets](qsizetype index, const QByteArray& source,
+                     const std::shared_ptr<platform::CopyWatch>& watch, const std::function<bool()>& mayPlace) {
+        const bool earlier = order->heldBefore(lastComponent(source), tickets[index]);
+        return copyIntoBox(source, box, *clock, *files, watch, mayPlace, earlier);
+    };
+    hooks.ended = [order = nameOrder_, sources, tickets](qsizetype index) {
+        order->release(lastComponent(sources[index]), tickets[index]);
+    };
+    // Each file shows once it is whole; listings asked for meanwhile come as one.
+    hooks.placed = [self] {
+        if (self)
+            self->askListing();
+    };
+    hooks.finished = [self, job] {
+        if (!self)
+            return;
+        self->copies_.removeIf([&](const std::shared_ptr<CopyJob>& copy) { return copy == job->lock(); });
+        self->askListing();
+    };
+    copies_.append(CopyJob::start(std::move(sources), box, std::move(hooks)));
+    *job = copies_.last();
 }
 
-// A large file takes seconds to copy, so copies run on a worker; drops are
-// copied one after the other, so their names follow the order of the drops.
-void BoxManager::copyNext()
+void BoxManager::askListing()
 {
-    copying_ = !drops_.isEmpty();
-    if (!copying_)
+    if (listingAsked_)
         return;
-    std::shared_ptr<platform::Scheduler> queue = platform::shared<platform::Scheduler>();
-    std::shared_ptr<platform::FileOperations> files = platform::shared<platform::FileOperations>();
-    queue->background([self = QPointer<BoxManager>(this), urls = drops_.takeFirst(), box = boxDirectory(),
-                          state = copyState_, queue, files] {
-        for (qsizetype i = 0; i < urls.size(); ++i) {
-            const bool placed = copyIntoBox(urls[i], box, *queue, *files, state->stop);
-            // Each file shows once it is whole; listings asked for meanwhile come as one.
-            const bool last = i + 1 == urls.size();
-            if (placed && !last && !state->listingAsked.exchange(true)) {
-                queue->async([self, state] {
-                    state->listingAsked = false;
-                    if (self)
-                        self->loadBoxContent();
-                });
-            }
-        }
-        queue->async([self] {
-            if (!self)
-                return;
-            self->loadBoxContent();
-            self->copyNext();
-        });
+    listingAsked_ = true;
+    scheduler().async([self = QPointer<BoxManager>(this)] {
+        if (!self)
+            return;
+        self->listingAsked_ = false;
+        self->loadBoxContent();
     });
 }
 

@@ -9,10 +9,10 @@
 #include <QString>
 #include <QUrl>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
+class CopyJob;
 class PasteboardPoll;
 namespace platform {
 class FileOperations;
@@ -57,12 +57,14 @@ public:
     // it does not hold (an image, a text too large to take, a later copy).
     void saveClipboardEdit();
 
-    // Copies each file into the box on a worker, one drop after the other;
-    // each copy takes its name only once it is whole, and the folder is
-    // listed as copies land and once after the drop's last file.
+    // Copies each file into the box, each drop on a thread of its own, so a
+    // source that never answers holds up no other drop (its copy is given up
+    // after a minute without progress); each copy takes its name only once
+    // it is whole, and a name two drops share goes to the earlier drop. The
+    // folder is listed as copies land and once after the drop's last file.
     void addFiles(const QList<QUrl>& urls);
     // Dropped files are still being copied: the box is about to hold them.
-    bool isCopying() const { return copying_; }
+    bool isCopying() const { return !copies_.isEmpty(); }
     // Writes the text as a note file and lists the folder.
     void addText(const QString& text);
     // Puts edited text back on the pasteboard.
@@ -93,6 +95,7 @@ Q_SIGNALS:
 private:
     QString boxDirectory() const;
     void setupBoxDirectory();
+    void sweepLeftovers();
     void loadBoxContent();
     void publish(QList<BoxItem> items);
     void startClipboardMonitor();
@@ -101,7 +104,7 @@ private:
     void checkClipboard();
     void showClipboardNotice(const QString& notice);
     void saveNextImage();
-    void copyNext();
+    void askListing();
     static std::optional<QUrl> compressImage(const QUrl& url, platform::FileOperations& files);
 
     QString clipboardContent_ = kWaitingForCopy;
@@ -120,13 +123,9 @@ private:
     };
     QList<PendingImage> imagesToSave_;
     bool savingImage_ = false;
-    QList<QList<QUrl>> drops_;
-    bool copying_ = false;
-    // Shared with the copies under way.
-    struct CopyState {
-        // Set as the store goes (the application quits): copies stop early.
-        std::atomic<bool> stop{false};
-        std::atomic<bool> listingAsked{false};
-    };
-    std::shared_ptr<CopyState> copyState_ = std::make_shared<CopyState>();
+    // The drops being copied, in the order made.
+    QList<std::shared_ptr<CopyJob>> copies_;
+    struct NameOrder;
+    std::shared_ptr<NameOrder> nameOrder_;
+    bool listingAsked_ = false;
 };

@@ -1,6 +1,9 @@
 #include "box/BoxNames.h"
 
+#include "platform/PosixPaths.h"
+
 #include <QTextBoundaryFinder>
+#include <QUtf8StringView>
 
 #include <cerrno>
 
@@ -42,6 +45,23 @@ QString extensionTail(const NameParts& parts)
     return parts.extension ? QLatin1Char('.') + *parts.extension : QString();
 }
 
+bool isUtf8(const QByteArray& name)
+{
+    return QUtf8StringView(name).isValidUtf8();
+}
+
+// A name that is not UTF-8: split before its last full stop and put back
+// together around the tail, the base cut (before a byte that continues a
+// character) so the whole fits in a file name.
+QByteArray rawWithTail(const QByteArray& name, const std::function<QByteArray(const QByteArray& extension)>& tail)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray base = dot <= 0 ? name : name.left(dot);
+    const QByteArray end = tail(dot <= 0 ? QByteArray() : name.mid(dot));
+    const qsizetype room = kMaxNameBytes - end.size();
+    return (room > 0 ? platform::posix::cutBetweenCharacters(base, room) : base) + end;
+}
+
 } // namespace
 
 QString folderName(const QString& groupName)
@@ -79,6 +99,23 @@ QString numberedName(const QString& fileName, int n)
     return fitted(parts.base, QLatin1Char(' ') + QString::number(n) + extensionTail(parts));
 }
 
+QByteArray stampedName(const QByteArray& fileName, qint64 seconds)
+{
+    if (isUtf8(fileName))
+        return stampedName(QString::fromUtf8(fileName), seconds).toUtf8();
+    return rawWithTail(fileName, [seconds](const QByteArray& extension) {
+        // Without an extension the name still ends in a full stop, as in UTF-8.
+        return '_' + QByteArray::number(seconds) + (extension.isEmpty() ? QByteArray(".") : extension);
+    });
+}
+
+QByteArray numberedName(const QByteArray& fileName, int n)
+{
+    if (isUtf8(fileName))
+        return numberedName(QString::fromUtf8(fileName), n).toUtf8();
+    return rawWithTail(fileName, [n](const QByteArray& extension) { return ' ' + QByteArray::number(n) + extension; });
+}
+
 QString noteTitle(const QString& text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -109,8 +146,16 @@ QString noteName(const QString& text, qint64 seconds)
 Placement placeUnique(const QString& folder, const QString& name,
     const std::function<platform::FileResult(const QString& path)>& place)
 {
-    const QString prefix = folder + QLatin1Char('/');
-    Placement placement;
+    const RawPlacement raw = placeUnique(folder.toUtf8(), name.toUtf8(),
+        [&](const QByteArray& path) { return place(QString::fromUtf8(path)); });
+    return {QString::fromUtf8(raw.path), raw.error};
+}
+
+RawPlacement placeUnique(const QByteArray& folder, const QByteArray& name,
+    const std::function<platform::FileResult(const QByteArray& path)>& place)
+{
+    const QByteArray prefix = folder + '/';
+    RawPlacement placement;
     for (int n = 1; n <= kMaxChoices; ++n) {
         placement.path = prefix + (n == 1 ? name : numberedName(name, n));
         placement.error = place(placement.path);
@@ -118,6 +163,17 @@ Placement placeUnique(const QString& folder, const QString& name,
             break;
     }
     return placement;
+}
+
+RawPlacement placeFree(const QByteArray& folder, const QByteArray& name, qint64 seconds,
+    const std::function<platform::FileResult(const QByteArray& path)>& place, bool ownTaken)
+{
+    if (!ownTaken) {
+        RawPlacement own{folder + '/' + name, place(folder + '/' + name)};
+        if (!own.error || own.error->code != EEXIST)
+            return own;
+    }
+    return placeUnique(folder, stampedName(name, seconds), place);
 }
 
 } // namespace boxnames

@@ -1,11 +1,14 @@
 #include "box/FileRowView.h"
 
+#include "box/BoxNames.h"
 #include "box/BoxRowParts.h"
+#include "box/CopyJob.h"
 #include "box/FileThumbnailView.h"
 #include "platform/DragSource.h"
 #include "platform/FileOperations.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/QtPasteboard.h"
 #include "platform/Scheduler.h"
@@ -17,6 +20,7 @@
 #include "ui/TapArea.h"
 #include "ui/Text.h"
 
+#include <QFile>
 #include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
 
@@ -97,7 +101,7 @@ void FileRowView::performAction(BoxClickAction action, const QUrl& url, const st
     // A file deleted or renamed while its row shows: say so rather than hand
     // a dead path to the file manager, a browser or the next paste.
     const bool touchesFile = action == BoxClickAction::open || action == BoxClickAction::reveal || action == BoxClickAction::copy;
-    if (touchesFile && url.isLocalFile() && !platform::get<platform::FileOperations>().exists(url.toLocalFile())) {
+    if (touchesFile && url.isLocalFile() && !platform::get<platform::FileOperations>().exists(platform::localPath(url))) {
         const QString verb = action == BoxClickAction::open ? QStringLiteral("open")
             : action == BoxClickAction::reveal              ? QStringLiteral("show")
                                                             : QStringLiteral("copy");
@@ -125,22 +129,46 @@ void FileRowView::performAction(BoxClickAction action, const QUrl& url, const st
 
 void FileRowView::saveToDownloads(const QUrl& url)
 {
-    const std::optional<QString> downloads = platform::downloadsFolder();
-    if (!downloads || !url.isLocalFile())
+    const QString failure = QStringLiteral("Failed to save to Downloads: ");
+    if (!url.isLocalFile())
         return;
-    const QString source = url.toLocalFile();
-    const QString target = *downloads + QLatin1Char('/') + url.fileName();
-    // Off the main thread: a large file, or one on a slow disk, must not
-    // stall the panel. A copy never replaces what is there.
-    std::shared_ptr<platform::FileOperations> files = platform::shared<platform::FileOperations>();
-    platform::get<platform::Scheduler>().background([files, source, target] { files->copy(source, target); });
+    const std::optional<QString> downloads = platform::downloadsFolder();
+    if (!downloads) {
+        platform::log(failure + QStringLiteral("there is no Downloads folder (%1)").arg(url.fileName()));
+        return;
+    }
+    // As the box files a drop: made whole under a hidden name, on a thread of
+    // its own (the file may be a link to a share), then given its name, or
+    // a free one when that is taken; never in place of a file.
+    CopyJob::Hooks hooks;
+    hooks.failure = failure;
+    hooks.copy = [folder = *downloads, clock = platform::shared<platform::Scheduler>(),
+                     files = platform::shared<platform::FileOperations>()](qsizetype, const QByteArray& source,
+                     const std::shared_ptr<platform::CopyWatch>& watch, const std::function<bool()>& mayPlace) {
+        if (!files->exists(folder))
+            files->makeFolder(folder);
+        const platform::Staging staged = files->stageCopy(source, folder, watch);
+        if (staged.error)
+            return CopyJob::Outcome{false, staged.error};
+        if (!mayPlace())
+            return CopyJob::Outcome{};
+        const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+        const platform::FileResult error = boxnames::placeFree(QFile::encodeName(folder), name,
+            clock->now().toSecsSinceEpoch(), [&](const QByteArray& path) { return staged.copy->place(path); },
+            platform::isTemporaryName(name))
+                                               .error;
+        return CopyJob::Outcome{!error, error};
+    };
+    hooks.placed = [] {};
+    hooks.finished = [] {};
+    hooks.ended = [](qsizetype) {};
+    CopyJob::start({platform::localPath(url)}, *downloads, std::move(hooks));
 }
 
 void FileRowView::dragOut(QWidget* source)
 {
-    const QString path = url_.toLocalFile();
-    if (!platform::get<platform::FileOperations>().exists(path)) {
-        platform::log(QStringLiteral("Failed to drag file: it is no longer there (%1)").arg(path));
+    if (!platform::get<platform::FileOperations>().exists(platform::localPath(url_))) {
+        platform::log(QStringLiteral("Failed to drag file: it is no longer there (%1)").arg(url_.toLocalFile()));
         return;
     }
     platform::get<platform::DragSource>().drag(

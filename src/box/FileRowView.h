@@ -32,8 +32,10 @@ public:
 
     // Runs one click action on a file.
     static void performAction(settings::BoxClickAction action, const QUrl& url, const std::function<void()>& onSelect);
-    // Copies the file into the Downloads folder, off the main thread; an
-    // existing file of that name is left as it is.
+    // Copies the file into the Downloads folder on a thread of its own, under
+    // no name the folder shows until it is whole; when the name is taken it
+    // takes a free one as the box does (report_<seconds>.pdf), and an
+    // existing file is never replaced.
     static void saveToDownloads(const QUrl& url);
     // Drags the file out, offered as a file URL (and as copied files, for file managers).
     void dragOut(QWidget* source);

@@ -1,6 +1,6 @@
 #include "box/FileThumbnailView.h"
 
-#include "box/ThumbnailCache.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 
@@ -9,29 +9,36 @@
 
 #include <algorithm>
 
-FileThumbnailView::FileThumbnailView(const QUrl& url, QGraphicsItem* parent) : ui::View(parent), url_(url)
+FileThumbnailView::FileThumbnailView(const QUrl& url, QGraphicsItem* parent)
+    : ui::View(parent), url_(url), path_(platform::localPath(url))
 {
     setObjectName(QStringLiteral("FileThumbnailView"));
     setFlag(ItemHasNoContents, false);
-    const QString path = url.toLocalFile();
-    icon_ = platform::get<platform::Workspace>().iconForFile(path, ThumbnailCache::side);
     ThumbnailCache& cache = ThumbnailCache::shared();
-    key_ = ThumbnailCache::keyFor(path);
-    const ThumbnailCache::Preview preview = cache.request(path);
-    if (preview.state == ThumbnailCache::State::loading)
-        connect(&cache, &ThumbnailCache::loaded, this, &FileThumbnailView::loaded);
-    else
-        image_ = preview.image;
+    const ThumbnailCache::Preview known = cache.request(path_);
+    icon_ = platform::get<platform::Workspace>().iconForFile(url_.toLocalFile(), known.folder, ThumbnailCache::side);
+    folder_ = known.folder;
+    image_ = known.image;
+    connect(&cache, &ThumbnailCache::loaded, this, &FileThumbnailView::loaded);
 }
 
-void FileThumbnailView::loaded(const QString& key)
+void FileThumbnailView::show(const ThumbnailCache::Preview& preview)
 {
-    if (key != key_)
-        return;
-    disconnect(&ThumbnailCache::shared(), &ThumbnailCache::loaded, this, &FileThumbnailView::loaded);
-    const ThumbnailCache::Preview preview = ThumbnailCache::shared().request(url_.toLocalFile());
+    if (preview.folder != folder_) {
+        folder_ = preview.folder;
+        icon_ = platform::get<platform::Workspace>().iconForFile(url_.toLocalFile(), folder_, ThumbnailCache::side);
+    }
     image_ = preview.image;
     update();
+}
+
+void FileThumbnailView::loaded(const QByteArray& path)
+{
+    if (path != path_)
+        return;
+    // The look this view asked for has answered; hearing every other row's would cost each row a call per row.
+    disconnect(&ThumbnailCache::shared(), &ThumbnailCache::loaded, this, &FileThumbnailView::loaded);
+    show(ThumbnailCache::shared().known(path_));
 }
 
 void FileThumbnailView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -128,11 +127,9 @@ void DesktopWorkspace::revealFiles(const QList<QUrl>& urls)
     });
 }
 
-QStringList DesktopWorkspace::iconNames(const QString& path)
+QStringList DesktopWorkspace::iconNames(const QString& path, bool folder)
 {
-    struct stat st {};
-    // stat, never open: a pipe or a device must not hold anything up.
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (folder)
         return {QStringLiteral("folder")};
     static const QMimeDatabase database;
     const QMimeType type = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
@@ -143,7 +140,7 @@ QStringList DesktopWorkspace::iconNames(const QString& path)
     return names;
 }
 
-QImage DesktopWorkspace::iconForFile(const QString& path, int side)
+QImage DesktopWorkspace::iconForFile(const QString& path, bool folder, int side)
 {
     // Without a desktop's own theme (a bare X session), the icons Debian installs with the panel.
     static const bool themed = [] {
@@ -152,7 +149,7 @@ QImage DesktopWorkspace::iconForFile(const QString& path, int side)
         return true;
     }();
     Q_UNUSED(themed);
-    const QStringList names = iconNames(path);
+    const QStringList names = iconNames(path, folder);
     const QString key = names.first() + QLatin1Char('|') + QString::number(side);
     const auto cached = icons_.constFind(key);
     if (cached != icons_.constEnd())

@@ -18,10 +18,10 @@ public:
     // Through the file manager's org.freedesktop.FileManager1 service where
     // one answers, else by opening the folder of the first file.
     void revealFiles(const QList<QUrl>& urls) override;
-    QImage iconForFile(const QString& path, int side) override;
+    QImage iconForFile(const QString& path, bool folder, int side) override;
 
     // The icon theme names for a file, most specific first.
-    static QStringList iconNames(const QString& path);
+    static QStringList iconNames(const QString& path, bool folder);
 
     // The program and arguments of a desktop entry's Exec value, with the
     // field codes removed; empty when the value does not parse.

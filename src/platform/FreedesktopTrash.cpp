@@ -108,16 +108,10 @@ QByteArray choice(const QByteArray& name, int n)
     qsizetype dot = name.lastIndexOf('.');
     if (dot <= 0)
         dot = name.size();
-    QByteArray base = name.left(dot);
     const QByteArray tail = (n > 1 ? ' ' + QByteArray::number(n) : QByteArray()) + name.mid(dot);
     const qsizetype room = kMaxNameBytes - kInfoSuffix.size() - tail.size();
-    if (room > 0 && base.size() > room) {
-        qsizetype cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(base.at(cut)) & 0xc0) == 0x80)
-            --cut;
-        base.truncate(cut);
-    }
-    return base + tail;
+    const QByteArray base = name.left(dot);
+    return (room > 0 ? posix::cutBetweenCharacters(base, room) : base) + tail;
 }
 
 } // namespace

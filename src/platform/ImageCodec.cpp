@@ -41,13 +41,13 @@ std::optional<QImage> decodeImage(const QString& path)
     return image;
 }
 
-std::optional<QImage> decodeThumbnail(const QString& path, int side)
+std::optional<QImage> decodeThumbnail(const QByteArray& path, int side)
 {
     if (side <= 0)
         return std::nullopt;
     // Non-blocking and checked after opening: a pipe or a device named like
     // a picture must not hang the worker.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};

@@ -15,7 +15,7 @@ std::optional<QImage> decodeImage(const QString& path);
 // A small preview that fills a square of side pixels (the overflow cut
 // away), decoded at about that size where the format allows. Only regular
 // files are read, and never waited on. Absent when there is no image.
-std::optional<QImage> decodeThumbnail(const QString& path, int side);
+std::optional<QImage> decodeThumbnail(const QByteArray& path, int side);
 // Empty when the image cannot be encoded.
 QByteArray encodePng(const QImage& image);
 // quality runs from 0 (smallest) to 1 (best).

@@ -135,6 +135,11 @@ bool uninstallLinuxPlatform()
     if (!QThreadPool::globalInstance()->waitForDone(int(kWorkerStopWait.count())))
         leaveWorkerRunning(QStringLiteral("ZORIM: Work in the background did not end within %1 s; it is left to end on its own")
                                .arg(workerStopWaitText()));
+    // Copies told to stop clear away what they made; one given up on a
+    // share that stopped answering never ends, and is not joined.
+    if (!QtScheduler::waitForDetached(kWorkerStopWait))
+        leaveWorkerRunning(QStringLiteral("ZORIM: Work on a thread of its own did not end within %1 s; it is left to end on its own")
+                               .arg(workerStopWaitText()));
     uninstallAll();
     return !workersLeftRunning();
 }

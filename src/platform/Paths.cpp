@@ -27,6 +27,16 @@ QString dataHome()
     return xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
+QByteArray localPath(const QUrl& url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+QUrl fileUrl(const QByteArray& path)
+{
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+}
+
 QString privateTemporaryFolder()
 {
     return QDir::tempPath() + QStringLiteral("/zorim-") + QString::number(::getuid());

@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -73,13 +76,19 @@ std::optional<QDateTime> dateOf(const struct statx& sx, unsigned mask, const str
     return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000, Qt::UTC);
 }
 
-// What a copy listens to while it runs: a stop, and each piece written.
+// What a copy listens to while it runs: a stop, and each piece written; and
+// where it tells how far it got.
 struct CopyControl {
-    const std::atomic<bool>* stop = nullptr;
+    CopyWatch* watch = nullptr;
     std::function<int(qint64 bytes)> piece;
     qint64 pieceBytes = qint64(1) << 30;
 
-    int stopped() const { return stop && stop->load() ? ECANCELED : 0; }
+    int stopped() const { return watch && watch->stop.load() ? ECANCELED : 0; }
+    void movedOn() const
+    {
+        if (watch)
+            ++watch->progress;
+    }
 };
 
 // Returns 0 or an errno.
@@ -117,6 +126,7 @@ int copyContents(int in, int out, const CopyControl& control)
         if (n == 0)
             return 0;
         total += n;
+        control.movedOn();
         if (control.piece) {
             if (const int code = control.piece(total))
                 return code;
@@ -135,6 +145,39 @@ FileResult readLink(const QByteArray& source, const struct stat& st, QByteArray&
         return errorFor(ENAMETOOLONG, source);
     link.truncate(length);
     return std::nullopt;
+}
+
+// A link's target as an absolute path, so a copy of the link elsewhere leads
+// where the link does. A relative target is read from the folder that holds
+// the link as the system reads it: the folder itself, links resolved, whose
+// parent is then its own; what follows a first plain name stays as it is.
+QByteArray absoluteTarget(const QByteArray& link, const QByteArray& target)
+{
+    if (target.startsWith('/'))
+        return target;
+    QByteArray folder = parentOf(link);
+    if (char* real = ::realpath(folder.constData(), nullptr)) {
+        folder = real;
+        std::free(real);
+    }
+    QByteArray rest = target;
+    for (;;) {
+        if (rest == "." || rest == "..") {
+            if (rest == "..")
+                folder = parentOf(folder);
+            rest.clear();
+        } else if (rest.startsWith("./")) {
+            rest = rest.mid(2);
+        } else if (rest.startsWith("../")) {
+            folder = parentOf(folder);
+            rest = rest.mid(3);
+        } else if (rest.startsWith('/')) {
+            rest = rest.mid(1);
+        } else {
+            break;
+        }
+    }
+    return rest.isEmpty() ? folder : child(folder, rest.constData());
 }
 
 // Opens the regular file that lstat() found at the path, or fails.
@@ -167,6 +210,7 @@ FileResult copyEntry(const QByteArray& source, const QByteArray& target, bool& c
 {
     if (const int code = control.stopped())
         return errorFor(code, target, QStringLiteral("Stopped before the copy was whole"));
+    control.movedOn();
     struct stat st {};
     if (::lstat(source.constData(), &st) != 0)
         return errorFor(errno, source);
@@ -284,12 +328,74 @@ int placeWithoutReplacing(const QByteArray& temporary, const QByteArray& target)
     return failure;
 }
 
+const char kStagingName[] = ".zorim-copy-XXXXXX";
+const char kWritingName[] = ".zorim-write-XXXXXX";
+
+// The temporary entries of this process's copies and writes, each with the
+// watch of the copy it belongs to, so a sweep can tell those still in use
+// from those left behind. Made and named under one lock, so a sweep never
+// sees an entry of ours before it is known.
+class Temporaries {
+public:
+    // Makes a folder (or, with a descriptor wanted, a file) under a fresh
+    // name from the pattern in the folder; the path, or nothing with errno set.
+    std::optional<QByteArray> make(const QByteArray& folder, const char* pattern, const std::shared_ptr<CopyWatch>& watch,
+        int* fd = nullptr)
+    {
+        QByteArray path = child(folder, pattern);
+        std::lock_guard lock(mutex_);
+        if (fd) {
+            *fd = ::mkostemp(path.data(), O_CLOEXEC);
+            if (*fd < 0)
+                return std::nullopt;
+        } else if (!::mkdtemp(path.data())) {
+            return std::nullopt;
+        }
+        entries_[path] = watch;
+        return path;
+    }
+    void forget(const QByteArray& path)
+    {
+        std::lock_guard lock(mutex_);
+        entries_.erase(path);
+    }
+    // A copy under way still needs it: one given up, or gone, does not.
+    bool inUse(const QByteArray& path) const
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = entries_.find(path);
+        if (found == entries_.end())
+            return false;
+        const std::shared_ptr<CopyWatch> watch = found->second.lock();
+        return watch && !watch->stop;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<QByteArray, std::weak_ptr<CopyWatch>> entries_;
+};
+
+Temporaries& temporaries()
+{
+    // Never destroyed: a copy's thread may still end after the program's own end.
+    static Temporaries* all = new Temporaries;
+    return *all;
+}
+
 FileResult writeThroughNamedTemporary(const QByteArray& target, const QByteArray& data)
 {
-    QByteArray temporary = child(parentOf(target), ".zorim-write-XXXXXX");
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0)
+    // In use for as long as the write runs.
+    const auto writing = std::make_shared<CopyWatch>();
+    int descriptor = -1;
+    const std::optional<QByteArray> made = temporaries().make(parentOf(target), kWritingName, writing, &descriptor);
+    if (!made)
         return errorFor(errno, target);
+    const QByteArray temporary = *made;
+    Descriptor fd(descriptor);
+    struct Forget {
+        const QByteArray& path;
+        ~Forget() { temporaries().forget(path); }
+    } forget{temporary};
     ::fchmod(fd.get(), 0666 & ~currentUmask());
     if (!writeAll(fd.get(), data.constData(), data.size()) || ::fsync(fd.get()) != 0 || fd.close() != 0) {
         const int code = errno;
@@ -301,8 +407,6 @@ FileResult writeThroughNamedTemporary(const QByteArray& target, const QByteArray
     return std::nullopt;
 }
 
-const char kStagingName[] = ".zorim-copy-XXXXXX";
-
 // A staged copy: a file without a name (or, where the file system has no
 // such files, under a hidden one), a folder under a hidden name, or a link's
 // target, which becomes a link only when placed, in one step.
@@ -310,7 +414,10 @@ class PosixStagedCopy : public StagedCopy {
 public:
     enum class Kind { unnamedFile, hiddenFile, hiddenFolder, link };
 
-    PosixStagedCopy(Kind kind, QByteArray staged, int fd = -1) : kind_(kind), staged_(std::move(staged)), fd_(fd) {}
+    PosixStagedCopy(Kind kind, QByteArray staged, std::shared_ptr<CopyWatch> watch, int fd = -1)
+        : kind_(kind), staged_(std::move(staged)), watch_(std::move(watch)), fd_(fd)
+    {
+    }
     void setLinkTimes(const struct stat& st)
     {
         times_[0] = st.st_atim;
@@ -319,15 +426,17 @@ public:
 
     ~PosixStagedCopy() override
     {
-        if (!placed_ && (kind_ == Kind::hiddenFile || kind_ == Kind::hiddenFolder))
-            posix::removeTree(staged_);
+        if (kind_ == Kind::hiddenFile || kind_ == Kind::hiddenFolder) {
+            if (!placed_)
+                posix::removeTree(staged_);
+            temporaries().forget(staged_);
+        }
     }
 
-    FileResult place(const QString& path) override
+    FileResult place(const QByteArray& target) override
     {
         if (placed_)
-            return errorFor(EINVAL, QFile::encodeName(path), QStringLiteral("The copy was placed already"));
-        const QByteArray target = QFile::encodeName(path);
+            return errorFor(EINVAL, target, QStringLiteral("The copy was placed already"));
         const int code = placeAt(target);
         if (code != 0)
             return errorFor(code, target);
@@ -368,6 +477,7 @@ private:
 
     Kind kind_;
     QByteArray staged_; // the hidden path, or the link's target
+    std::shared_ptr<CopyWatch> watch_;
     Descriptor fd_;
     struct timespec times_[2] = {};
     bool placed_ = false;
@@ -375,32 +485,45 @@ private:
 
 // A file for the copy in the folder: one without a name where the file system
 // and /proc allow, else one under a hidden name.
-std::unique_ptr<PosixStagedCopy> stagedFile(const QByteArray& folder, int& fd, FileResult& error)
+std::unique_ptr<PosixStagedCopy> stagedFile(
+    const QByteArray& folder, const std::shared_ptr<CopyWatch>& watch, int& fd, FileResult& error)
 {
     fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0 && ::access("/proc/self/fd", F_OK) == 0)
-        return std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::unnamedFile, QByteArray(), fd);
+        return std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::unnamedFile, QByteArray(), watch, fd);
     if (fd >= 0) {
         ::close(fd);
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         error = errorFor(errno, folder);
         return nullptr;
     }
-    QByteArray hidden = child(folder, kStagingName);
-    fd = ::mkostemp(hidden.data(), O_CLOEXEC);
-    if (fd < 0) {
+    const std::optional<QByteArray> hidden = temporaries().make(folder, kStagingName, watch, &fd);
+    if (!hidden) {
         error = errorFor(errno, folder);
         return nullptr;
     }
-    return std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::hiddenFile, hidden, fd);
+    return std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::hiddenFile, *hidden, watch, fd);
 }
 
 } // namespace
 
 bool PosixFileOperations::exists(const QString& path) const
 {
+    return exists(QFile::encodeName(path));
+}
+
+bool PosixFileOperations::exists(const QByteArray& path) const
+{
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+bool PosixFileOperations::isSameEntry(const QByteArray& one, const QByteArray& other) const
+{
+    struct stat a {};
+    struct stat b {};
+    return ::stat(one.constData(), &a) == 0 && ::stat(other.constData(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
 }
 
 FileResult PosixFileOperations::makeFolder(const QString& path)
@@ -440,7 +563,10 @@ FileListing PosixFileOperations::list(const QString& folder) const
                 listing.error = errorFor(errno, bytes);
             break;
         }
-        if (entry->d_name[0] != '.')
+        // A dotfile is the user's like any other file; the copies and writes
+        // under way are not.
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0
+            && !isTemporaryName(entry->d_name))
             names.emplace_back(entry->d_name);
     }
     if (listing.error) {
@@ -507,10 +633,11 @@ FileResult PosixFileOperations::copy(const QString& source, const QString& targe
     return result;
 }
 
-Staging PosixFileOperations::stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop)
+Staging PosixFileOperations::stageCopy(const QByteArray& from, const QString& folder, std::shared_ptr<CopyWatch> watch)
 {
-    const CopyControl control{&stop, [this](qint64 bytes) { return pieceCopied(bytes); }, pieceBytes_};
-    const QByteArray from = QFile::encodeName(source);
+    if (!watch)
+        watch = std::make_shared<CopyWatch>();
+    const CopyControl control{watch.get(), [this](qint64 bytes) { return pieceCopied(bytes); }, pieceBytes_};
     const QByteArray into = QFile::encodeName(folder);
     if (const int code = control.stopped())
         return {nullptr, errorFor(code, from, QStringLiteral("Stopped before the copy began"))};
@@ -522,20 +649,20 @@ Staging PosixFileOperations::stageCopy(const QString& source, const QString& fol
         QByteArray link;
         if (FileResult error = readLink(from, st, link))
             return {nullptr, error};
-        auto copy = std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::link, link);
+        auto copy = std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::link, absoluteTarget(from, link), watch);
         copy->setLinkTimes(st);
         return {std::move(copy), std::nullopt};
     }
 
     if (S_ISDIR(st.st_mode)) {
-        QByteArray hidden = child(into, kStagingName);
-        if (!::mkdtemp(hidden.data()))
+        const std::optional<QByteArray> hidden = temporaries().make(into, kStagingName, watch);
+        if (!hidden)
             return {nullptr, errorFor(errno, into)};
-        auto copy = std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::hiddenFolder, hidden);
+        auto copy = std::make_unique<PosixStagedCopy>(PosixStagedCopy::Kind::hiddenFolder, *hidden, watch);
         // The hidden folder stands in for the target: copyEntry fills a new one.
-        ::rmdir(hidden.constData());
+        ::rmdir(hidden->constData());
         bool created = false;
-        if (FileResult error = copyEntry(from, hidden, created, control))
+        if (FileResult error = copyEntry(from, *hidden, created, control))
             return {nullptr, error};
         return {std::move(copy), std::nullopt};
     }
@@ -547,7 +674,7 @@ Staging PosixFileOperations::stageCopy(const QString& source, const QString& fol
         return {nullptr, error};
     int fd = -1;
     FileResult error;
-    std::unique_ptr<PosixStagedCopy> copy = stagedFile(into, fd, error);
+    std::unique_ptr<PosixStagedCopy> copy = stagedFile(into, watch, fd, error);
     if (!copy)
         return {nullptr, error};
     if (FileResult failed = fillFile(in.get(), fd, st, into, control))
@@ -556,6 +683,24 @@ Staging PosixFileOperations::stageCopy(const QString& source, const QString& fol
     if (::fsync(fd) != 0)
         return {nullptr, errorFor(errno, into)};
     return {std::move(copy), std::nullopt};
+}
+
+void PosixFileOperations::sweepLeftovers(const QString& folder)
+{
+    const QByteArray bytes = QFile::encodeName(folder);
+    DIR* dir = ::opendir(bytes.constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> left;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isTemporaryName(entry->d_name))
+            left.push_back(child(bytes, entry->d_name));
+    }
+    ::closedir(dir);
+    for (const QByteArray& path : left) {
+        if (!temporaries().inUse(path))
+            posix::removeTree(path);
+    }
 }
 
 int PosixFileOperations::pieceCopied(qint64)
@@ -612,6 +757,16 @@ FileResult PosixFileOperations::removeTree(const QString& path)
     if (::lstat(bytes.constData(), &st) == 0)
         return errorFor(ENOTEMPTY, bytes, QStringLiteral("Some entries could not be removed"));
     return std::nullopt;
+}
+
+bool isTemporaryName(const QByteArray& name)
+{
+    for (const char* pattern : {kStagingName, kWritingName}) {
+        const QByteArray whole(pattern);
+        if (name.size() == whole.size() && name.startsWith(whole.chopped(6)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace platform

@@ -9,10 +9,13 @@ namespace platform {
 class PosixFileOperations : public FileOperations {
 public:
     bool exists(const QString& path) const override;
+    bool exists(const QByteArray& path) const override;
+    bool isSameEntry(const QByteArray& one, const QByteArray& other) const override;
     FileResult makeFolder(const QString& path) override;
     FileListing list(const QString& folder) const override;
     FileResult copy(const QString& source, const QString& target) override;
-    Staging stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop) override;
+    Staging stageCopy(const QByteArray& source, const QString& folder, std::shared_ptr<CopyWatch> watch) override;
+    void sweepLeftovers(const QString& folder) override;
     FileResult writeNew(const QString& path, const QByteArray& data) override;
     FileResult makePrivateFolder(const QString& path) override;
     FileResult removeTree(const QString& path) override;

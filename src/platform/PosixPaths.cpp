@@ -1,5 +1,6 @@
 #include "platform/PosixPaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,12 +46,25 @@ bool writeAll(int fd, const char* data, qint64 size)
     return true;
 }
 
+QByteArray cutBetweenCharacters(const QByteArray& bytes, qsizetype size)
+{
+    if (bytes.size() <= size)
+        return bytes;
+    qsizetype cut = std::max<qsizetype>(size, 0);
+    while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xc0) == 0x80)
+        --cut;
+    return bytes.left(cut);
+}
+
 void removeTree(const QByteArray& path)
 {
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
         return;
     if (S_ISDIR(st.st_mode)) {
+        // A copy of a read-only folder is read-only too: its entries can go only once it is writable.
+        if ((st.st_mode & S_IRWXU) != S_IRWXU && st.st_uid == ::geteuid())
+            ::chmod(path.constData(), (st.st_mode & 07777) | S_IRWXU);
         if (DIR* dir = ::opendir(path.constData())) {
             while (dirent* entry = ::readdir(dir)) {
                 if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)

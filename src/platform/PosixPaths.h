@@ -17,7 +17,11 @@ QByteArray child(const QByteArray& folder, const char* name);
 QByteArray parentOf(const QByteArray& path);
 // Writes the whole buffer, going on after interruptions; false with errno set.
 bool writeAll(int fd, const char* data, qint64 size);
-// Removes the entry and, for a folder, everything in it; never follows links.
+// The bytes cut to at most size, before a byte that continues a character,
+// so a name in UTF-8 keeps whole characters.
+QByteArray cutBetweenCharacters(const QByteArray& bytes, qsizetype size);
+// Removes the entry and, for a folder, everything in it, making a folder of
+// ours writable first; never follows links.
 void removeTree(const QByteArray& path);
 // What an entry of the mode is, for log lines ("a pipe", "a socket").
 QString kindOf(mode_t mode);

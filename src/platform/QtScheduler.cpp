@@ -1,6 +1,7 @@
 #include "platform/QtScheduler.h"
 
 #include "platform/HandOver.h"
+#include "platform/Log.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -9,6 +10,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -133,6 +139,60 @@ TimerHandle QtScheduler::every(double seconds, Task task)
 void QtScheduler::background(Task task)
 {
     runInPool(std::move(task));
+}
+
+namespace {
+
+// The detached tasks still running, for the quit.
+struct DetachedTasks {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+};
+
+DetachedTasks& detachedTasks()
+{
+    // Never destroyed: a task may end after the program's own end.
+    static auto* tasks = new DetachedTasks;
+    return *tasks;
+}
+
+} // namespace
+
+void QtScheduler::detached(Task task)
+{
+    DetachedTasks& tasks = detachedTasks();
+    {
+        std::lock_guard lock(tasks.mutex);
+        ++tasks.running;
+    }
+    // What the task holds goes before it counts as ended.
+    auto run = [held = std::make_shared<Task>(std::move(task))]() mutable {
+        (*held)();
+        held.reset();
+        DetachedTasks& tasks = detachedTasks();
+        {
+            std::lock_guard lock(tasks.mutex);
+            --tasks.running;
+        }
+        tasks.idle.notify_all();
+    };
+    // Never in the pool: a thread there that never returns would hold a
+    // worker for good, and the pool waits for all of its threads at exit.
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error& error) {
+        log(QStringLiteral("Scheduler: No thread of its own could be started (%1); the work goes to the pool")
+                .arg(QString::fromLocal8Bit(error.what())));
+        runInPool(std::move(run));
+    }
+}
+
+bool QtScheduler::waitForDetached(std::chrono::milliseconds bound)
+{
+    DetachedTasks& tasks = detachedTasks();
+    std::unique_lock lock(tasks.mutex);
+    return tasks.idle.wait_for(lock, bound, [&] { return tasks.running == 0; });
 }
 
 } // namespace platform

@@ -50,6 +50,11 @@ public:
     virtual TimerHandle every(double seconds, Task task) = 0;
     // Runs the task on a worker thread.
     virtual void background(Task task) = 0;
+    // Runs the task on a thread of its own that nothing ever waits for, for
+    // work that may never return (a read from a share that stopped
+    // answering): it holds up no other work, and the application quits
+    // without it. The task keeps alive whatever it uses.
+    virtual void detached(Task task) = 0;
 };
 
 inline double secondsBetween(const QDateTime& from, const QDateTime& to)

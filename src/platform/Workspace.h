@@ -24,9 +24,10 @@ public:
     virtual QString applicationsFolder() const = 0;
     // A file manager window with the files selected. Returns at once.
     virtual void revealFiles(const QList<QUrl>& urls) = 0;
-    // The desktop's icon for the file, chosen by its name and kind alone
-    // (the file is never opened), square, side pixels wide.
-    virtual QImage iconForFile(const QString& path, int side) = 0;
+    // The desktop's icon for the file, chosen by its name and the kind the
+    // caller knows (the file is never looked at: it may lie on a share that
+    // does not answer), square, side pixels wide.
+    virtual QImage iconForFile(const QString& path, bool folder, int side) = 0;
 };
 
 } // namespace platform

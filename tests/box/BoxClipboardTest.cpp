@@ -112,8 +112,8 @@ TEST_F(BoxClipboard, AnImageOnARealClipboardAtStartIsSavedOnceAndSignalsNothing)
 
 TEST_F(BoxClipboard, ImagesAreEncodedOffTheMainThreadAndFiledInTheOrderOfTheCopies)
 {
-    clock().holdBackground = true;
     auto manager = start();
+    clock().holdBackground = true;
     clock().advance(0.5);
     // Two images copied within one second, then a text.
     testenv::pasteboard().copyImage(redSquare());

@@ -1,10 +1,20 @@
 #include "BoxFixture.h"
+#include "RawFiles.h"
+#include "StalledShare.h"
+
+#include "box/CopyJob.h"
+
+#include "platform/Paths.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cerrno>
+
+#include <unistd.h>
+
 
 // Copies into the box run on a worker, are made whole under no name the list
 // shows, and take their name without replacing anything.
@@ -136,7 +146,7 @@ TEST_F(BoxCopy, ANameTakenWhileTheCopyRanIsNeverReplaced)
     EXPECT_EQ(boxEntries(box).size(), 2);
 }
 
-TEST_F(BoxCopy, DropsAreCopiedOneAfterTheOtherInTheOrderMade)
+TEST_F(BoxCopy, DropsAreCopiedSideBySideAndAShareNameGoesToTheEarlierDrop)
 {
     auto manager = start();
     clock().holdBackground = true;
@@ -145,15 +155,17 @@ TEST_F(BoxCopy, DropsAreCopiedOneAfterTheOtherInTheOrderMade)
         manager->addFiles({QUrl::fromLocalFile(write(folder + QStringLiteral("/same.txt"), content))});
     }
     clock().runPending();
-    EXPECT_EQ(clock().heldBackgroundCount(), 1) << "the second drop waits for the first";
-    clock().runBackground();
+    EXPECT_EQ(clock().heldBackgroundCount(), 2) << "the second drop waits for no other";
+    // The later drop lands first: the name of both is the earlier one's all the same.
+    clock().runHeldTask(1);
     clock().runPending();
-    EXPECT_EQ(clock().heldBackgroundCount(), 1);
+    EXPECT_EQ(read(box + QStringLiteral("/same_") + seconds() + QStringLiteral(".txt")), QByteArray("second"));
+    EXPECT_TRUE(manager->isCopying());
     clock().runBackground();
     clock().runPending();
     EXPECT_EQ(read(box + QStringLiteral("/same.txt")), QByteArray("first"));
-    EXPECT_EQ(read(box + QStringLiteral("/same_") + seconds() + QStringLiteral(".txt")), QByteArray("second"));
     EXPECT_EQ(names(*manager).size(), 2);
+    EXPECT_FALSE(manager->isCopying());
 }
 
 TEST_F(BoxCopy, ABoxFolderRemovedByAnotherProgramComesBackForTheNextDropNoteAndImage)
@@ -209,4 +221,152 @@ TEST_F(BoxCopy, ABoxFolderRemovedByAnotherProgramComesBackForTheNextDropNoteAndI
         EXPECT_EQ(testenv::logLines().filter(QStringLiteral("The folder holds the box itself")).size(), 1) << c.what;
         EXPECT_TRUE(boxEntries(box).isEmpty()) << c.what;
     }
+}
+
+namespace {
+
+using testenv::putRaw;
+using testenv::rawContent;
+
+// The URL a file manager offers for a path's bytes: every byte that is not
+// plain ASCII escaped, so a name in Latin-1 arrives as caf%E9.txt.
+QUrl offered(const QByteArray& path)
+{
+    return QUrl(QString::fromLatin1("file://" + path.toPercentEncoding("/")), QUrl::StrictMode);
+}
+
+} // namespace
+
+TEST_F(BoxCopy, ANameThatIsNotUtf8IsFiledUnderItsOwnBytesShownAsWellAsTextCanAndTrashedLikeAnyOther)
+{
+    auto manager = start();
+    const QByteArray from = QFile::encodeName(outside);
+    const QByteArray into = QFile::encodeName(box);
+    const QByteArray s = seconds().toLatin1();
+    putRaw(from + "/caf\xe9.txt", "menu");
+    ASSERT_EQ(::mkdir((from + "/r\xe9sum\xe9s").constData(), 0755), 0);
+    putRaw(from + "/r\xe9sum\xe9s/lettre \xe0 Marie.txt", "lettre");
+    struct Case {
+        const char* what;
+        QByteArray dropped;
+        QByteArray filed; // in the box
+        QByteArray inside; // a file within a dropped folder, or nothing
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"a file named in Latin-1", from + "/caf\xe9.txt", into + "/caf\xe9.txt", {}, "menu"},
+        {"the same name again: stamped, its bytes kept", from + "/caf\xe9.txt", into + "/caf\xe9_" + s + ".txt", {},
+            "menu"},
+        {"a folder named in Latin-1", from + "/r\xe9sum\xe9s", into + "/r\xe9sum\xe9s", "/lettre \xe0 Marie.txt",
+            "lettre"},
+    };
+    for (const Case& c : cases) {
+        testenv::clearLog();
+        const QUrl url = offered(c.dropped);
+        ASSERT_TRUE(url.isValid()) << c.what;
+        manager->addFiles({url});
+        clock().runPending();
+        EXPECT_EQ(rawContent(c.filed + c.inside), c.content) << c.what;
+        EXPECT_TRUE(testenv::logLines().isEmpty()) << c.what << ": " << testenv::logLines().join('\n').toStdString();
+        // The row's URL leads back to the very same bytes: opening or dragging it finds the file.
+        bool listed = false;
+        for (const BoxItem& item : manager->droppedFiles())
+            listed = listed || platform::localPath(item.asFile()->url) == c.filed;
+        EXPECT_TRUE(listed) << c.what;
+    }
+    QStringList shown = names(*manager);
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({QStringLiteral("caf\uFFFD.txt"), QStringLiteral("caf\uFFFD_") + seconds() + ".txt",
+                         QStringLiteral("r\uFFFDsum\uFFFDs")}))
+        << "each byte that is no character shows as a replacement";
+
+    manager->clearFiles();
+    clock().runPending();
+    EXPECT_TRUE(boxEntries(box).isEmpty());
+    EXPECT_EQ(rawContent(QFile::encodeName(trashDir()) + "/files/caf\xe9.txt"), QByteArray("menu"));
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error")).isEmpty()) << testenv::logLines().join('\n').toStdString();
+    // The toolkit's own clean-up cannot name these.
+    platform::posix::removeTree(QFile::encodeName(trashDir()));
+}
+
+// A file on a share whose network went: its read never returns. Every later
+// drop is filed meanwhile; after a minute without progress its copy is given
+// up with one line and leaves nothing in the box, and the thread that waits
+// on the share holds up nothing, the store's end included.
+TEST_F(BoxCopy, ASourceThatNeverAnswersHoldsUpNoOtherDropAndIsGivenUpLeavingNothing)
+{
+    struct Case {
+        const char* what;
+        bool folder; // the share's top folder is dropped, not its file
+    };
+    const Case cases[] = {{"a file", false}, {"a folder", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::installFakes();
+        SetUp();
+        // The main thread must never wait on it: a request of its fails at once.
+        StalledShare share({{{"stalled.bin", 8 << 20}, {"also-stalled.bin", 8 << 20}}, 0, {::getpid()}});
+        if (share.path().isEmpty())
+            GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
+        clock().realThreads = true;
+        auto manager = start();
+        // The folder holds the other file too; it stops at the first.
+        manager->addFiles({platform::fileUrl(c.folder ? share.path() : share.pathOf("stalled.bin"))});
+        ASSERT_TRUE(share.says("request READ stalled.bin")) << share.printed().toStdString();
+        ASSERT_TRUE(share.says(" held")) << "the copy waits on the share now";
+
+        manager->addFiles({QUrl::fromLocalFile(write(outside + QStringLiteral("/report.txt"), "Quarterly report\n"))});
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            clock().runPending();
+            return names(*manager).contains(QStringLiteral("report.txt"));
+        }, 30000)) << "the later drop is filed while the first still waits";
+        EXPECT_EQ(read(box + QStringLiteral("/report.txt")), QByteArray("Quarterly report\n"));
+        EXPECT_TRUE(manager->isCopying());
+
+        clock().advance(CopyJob::stallSeconds);
+        EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("given up")).isEmpty()) << "a minute is given to it";
+        clock().advance(CopyJob::watchSeconds);
+        const QStringList givenUp = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
+        ASSERT_EQ(givenUp.size(), 1) << testenv::logLines().join('\n').toStdString();
+        EXPECT_TRUE(givenUp[0].contains(QStringLiteral("Nothing came from the source for 60 seconds; the copy was given up")))
+            << givenUp[0].toStdString();
+        EXPECT_FALSE(manager->isCopying());
+        // What the copy had made goes on a thread of its own.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxEntries(box) == QStringList{"report.txt"}; }, 30000))
+            << boxEntries(box).join(", ").toStdString();
+
+        // A second drop from the share waits too; the store goes without waiting for it.
+        manager->addFiles({platform::fileUrl(share.pathOf("also-stalled.bin"))});
+        ASSERT_TRUE(share.says("request READ also-stalled.bin")) << share.printed().toStdString();
+        manager.reset();
+
+        // The share comes back as an error: the threads that waited end, and place nothing.
+        share.end();
+        clock().joinThreads();
+        clock().runPending();
+        EXPECT_EQ(boxEntries(box), QStringList{"report.txt"});
+        EXPECT_FALSE(share.printed().contains("forbidden")) << share.printed().toStdString();
+    }
+}
+
+// The panel was killed half way through a folder's copy: its hidden folder,
+// read-only parts and all, goes at the next start, on a thread of its own;
+// the user's own files, hidden or not, stay.
+TEST_F(BoxCopy, ACopyCutShortByAKillIsSweptAtTheNextStartOffTheMainThread)
+{
+    const QString left = box + QStringLiteral("/.zorim-copy-Ab12Cd");
+    QDir().mkpath(left + QStringLiteral("/photos/2019"));
+    write(left + QStringLiteral("/photos/2019/a.raw"), "half");
+    ::chmod(QFile::encodeName(left + QStringLiteral("/photos/2019")).constData(), 0555);
+    ::chmod(QFile::encodeName(left + QStringLiteral("/photos")).constData(), 0555);
+    write(box + QStringLiteral("/report.txt"), "kept");
+    write(box + QStringLiteral("/.env"), "kept");
+
+    clock().holdBackground = true;
+    BoxManager manager;
+    clock().runPending();
+    EXPECT_TRUE(QFileInfo::exists(left)) << "the main thread left it to a worker";
+    clock().runBackground();
+    clock().runPending();
+    EXPECT_EQ(boxEntries(box), QStringList({".env", "report.txt"}));
 }

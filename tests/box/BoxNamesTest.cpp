@@ -40,6 +40,30 @@ TEST(BoxNames, LongNamesAreShortenedOnACharacterBoundaryToFitAFileName)
     }
 }
 
+TEST(BoxNames, NamesThatAreNotUtf8KeepTheirBytesAndFitAFileName)
+{
+    struct Case {
+        QByteArray name, stamped, second;
+    };
+    const Case cases[] = {
+        {"caf\xe9.txt", "caf\xe9_1765000000.txt", "caf\xe9_1765000000 2.txt"},
+        {"R\xc9SUM\xc9", "R\xc9SUM\xc9_1765000000.", "R\xc9SUM\xc9_1765000000 2."},
+        {".\xe9t\xe9", ".\xe9t\xe9_1765000000.", ".\xe9t\xe9_1765000000 2."},
+        // A name in UTF-8 comes out as its text does.
+        {"d\xc3\xa9j\xc3\xa0.pdf", "d\xc3\xa9j\xc3\xa0_1765000000.pdf", "d\xc3\xa9j\xc3\xa0_1765000000 2.pdf"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray stamped = boxnames::stampedName(c.name, kSeconds);
+        EXPECT_EQ(stamped, c.stamped);
+        EXPECT_EQ(boxnames::numberedName(stamped, 2), c.second);
+    }
+    const QByteArray longest = QByteArray(250, '\xe9') + ".txt";
+    for (const QByteArray& name : {boxnames::stampedName(longest, kSeconds), boxnames::numberedName(longest, 12)}) {
+        EXPECT_LE(name.size(), 255);
+        EXPECT_TRUE(name.startsWith("\xe9\xe9") && name.endsWith(".txt")) << name.toStdString();
+    }
+}
+
 TEST(BoxNames, NoteTitles)
 {
     const QString combining = QStringLiteral("e") + QString(40, QChar(0x0301)); // one character, 81 bytes

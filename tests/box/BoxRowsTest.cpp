@@ -1,5 +1,7 @@
 #include "BoxViewFixture.h"
+#include "StalledShare.h"
 
+#include "box/CopyJob.h"
 #include "box/DragFolder.h"
 #include "box/FileRowView.h"
 #include "box/FileThumbnailView.h"
@@ -16,8 +18,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using settings::BoxClickAction;
 
@@ -237,6 +241,9 @@ TEST_F(BoxRowViews, FileRowMenuSavesToDownloadsWithoutReplacingAndRemovesOnce)
     choose(menu, "Save to Downloads");
     clock().runPending();
     EXPECT_EQ(read(downloads + QStringLiteral("/notes.txt")), QByteArray("mine")) << "never replaced";
+    EXPECT_EQ(read(downloads + QStringLiteral("/notes_%1.txt").arg(clock().now().toSecsSinceEpoch())),
+        QByteArray("from the box"))
+        << "saved under a free name, as the box files a drop";
     FileRowView* other = fileRow(outside + QStringLiteral("/fresh.txt"));
     choose(testenv::findItem<ui::Button>(other, "menuButton"), "Save to Downloads");
     clock().runPending();
@@ -247,6 +254,50 @@ TEST_F(BoxRowViews, FileRowMenuSavesToDownloadsWithoutReplacingAndRemovesOnce)
     click(testenv::findItem<ui::Button>(row, "removeButton"));
     EXPECT_EQ(removes, 2);
     EXPECT_TRUE(QFile::exists(path)) << "removing a row never touches the file";
+}
+
+// A large file saved to Downloads: never seen there half written, and a quit
+// half way leaves nothing there at all.
+TEST_F(BoxRowViews, SavingToDownloadsShowsNoHalfFileAndAQuitHalfWayLeavesNone)
+{
+    constexpr qint64 kPiece = 4096;
+    const QByteArray content = QByteArray(kPiece, 'a') + QByteArray(kPiece, 'b') + QByteArray(kPiece, 'c');
+    const QString path = write(outside + QStringLiteral("/backup.tar"), content);
+    const QString downloads = *platform::downloadsFolder();
+    const auto entries = [&](QDir::Filters hidden) {
+        return QDir(downloads).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | hidden);
+    };
+    auto& files = testenv::fileOperations();
+    files.setPieceBytes(kPiece);
+    struct Case {
+        const char* what;
+        bool quits;
+    };
+    for (const Case& c : {Case{"whole", false}, Case{"the panel quits half way", true}}) {
+        QDir(downloads).removeRecursively();
+        testenv::clearLog();
+        QStringList halfWay;
+        files.onPiece = [&](qint64 bytes) {
+            if (bytes == kPiece) {
+                halfWay = entries({});
+                if (c.quits)
+                    CopyJob::stopAll();
+            }
+            return 0;
+        };
+        FileRowView::saveToDownloads(QUrl::fromLocalFile(path));
+        clock().runPending();
+        files.onPiece = {};
+        EXPECT_TRUE(halfWay.isEmpty()) << c.what << ": " << halfWay.join(", ").toStdString();
+        if (c.quits) {
+            EXPECT_TRUE(entries(QDir::Hidden).isEmpty()) << c.what << ": " << entries(QDir::Hidden).join(", ").toStdString();
+            EXPECT_EQ(testenv::logLines(), QStringList{"Failed to save to Downloads: Stopped before the copy was whole ("
+                                               + downloads + ")"});
+        } else {
+            EXPECT_EQ(read(downloads + QStringLiteral("/backup.tar")), content) << c.what;
+            EXPECT_TRUE(testenv::logLines().isEmpty()) << c.what << ": " << testenv::logLines().join('\n').toStdString();
+        }
+    }
 }
 
 TEST_F(BoxRowViews, DraggingARowOffersTheFileToFileManagersAndApplications)
@@ -294,15 +345,62 @@ TEST_F(BoxRowViews, ThumbnailsAreDecodedOffTheMainThreadAndBadFilesShowTheirIcon
     }
 
     // Scaled to fill the square and cut: the middle of the wide picture, red.
-    const std::optional<QImage> preview = platform::decodeThumbnail(wide, ThumbnailCache::side);
+    const std::optional<QImage> preview = platform::decodeThumbnail(QFile::encodeName(wide), ThumbnailCache::side);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->size(), QSize(ThumbnailCache::side, ThumbnailCache::side));
     EXPECT_EQ(preview->pixelColor(20, 20), QColor(Qt::red));
 
     // A changed file is decoded afresh.
-    const QString key = ThumbnailCache::keyFor(wide);
+    const QString key = ThumbnailCache::keyFor(QFile::encodeName(wide));
     touch(wide, clock().now().addSecs(-10));
-    EXPECT_NE(ThumbnailCache::keyFor(wide), key);
+    EXPECT_NE(ThumbnailCache::keyFor(QFile::encodeName(wide)), key);
+}
+
+// Links in the box whose targets lie on a share that hangs: their rows are
+// built and shown without a look at the share from the main thread (which
+// the share fails at once, and reports), and the previews of other rows
+// still come once the looks that wait on the share have had their time.
+TEST_F(BoxRowViews, RowsOfLinksToAShareThatHangsShowWithoutWaitingOnIt)
+{
+    StalledShare share({{{"report.txt", 100}, {"photo.png", 100}}, -1, {::getpid()}});
+    if (share.path().isEmpty())
+        GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
+    QImage picture(60, 60, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString local = outside + QStringLiteral("/local.png");
+    picture.save(local);
+    const QStringList links{outside + QStringLiteral("/report.txt"), outside + QStringLiteral("/photo.png")};
+    for (int i = 0; i < links.size(); ++i) {
+        const QByteArray target = share.pathOf(i == 0 ? "report.txt" : "photo.png");
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(links[i]).constData()), 0);
+    }
+    share.hang();
+    clock().realThreads = true;
+
+    QList<FileRowView*> rows;
+    for (const QString& link : links)
+        rows << fileRow(link);
+    FileRowView* other = fileRow(local);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share.printed().count(" held") >= 2; }, 30000))
+        << "each link's look waits on the share, off the main thread: " << share.printed().toStdString();
+    EXPECT_FALSE(share.printed().contains("forbidden")) << share.printed().toStdString();
+    for (FileRowView* row : rows) {
+        auto* thumbnail = testenv::findItem<FileThumbnailView>(row, "FileThumbnailView");
+        EXPECT_FALSE(thumbnail->picture().isNull()) << "its icon shows";
+        EXPECT_EQ(testenv::findItem<ui::Text>(row, "fileName")->text(), row->url().fileName());
+    }
+    auto* preview = testenv::findItem<FileThumbnailView>(other, "FileThumbnailView");
+    clock().runPending();
+    EXPECT_FALSE(preview->showsImage()) << "both looks wait on the share";
+    clock().advance(ThumbnailCache::answerSeconds);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        clock().runPending();
+        return preview->showsImage();
+    }, 30000)) << "the next file's turn came";
+
+    share.end();
+    clock().joinThreads();
+    clock().runPending();
 }
 
 TEST_F(BoxRowViews, GroupRowExpandsSelectsItsFilesAndEditsThroughItsOwner)

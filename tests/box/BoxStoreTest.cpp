@@ -29,7 +29,9 @@ TEST_F(BoxStore, CreatesTheMissingFolderAndPublishesTheListingOnTheNextTurn)
     EXPECT_GE(spy.count(), 1);
 }
 
-TEST_F(BoxStore, ListsVisibleEntriesNewestFirstWithoutDescending)
+// Every entry shows, dotfiles too (a dropped .env is the user's like any
+// other file); only the hidden copies still being made do not.
+TEST_F(BoxStore, ListsEveryEntryButCopiesUnderWayNewestFirstWithoutDescending)
 {
     QDir().mkpath(box + QStringLiteral("/folder"));
     const QDateTime base = clock().now();
@@ -39,14 +41,18 @@ TEST_F(BoxStore, ListsVisibleEntriesNewestFirstWithoutDescending)
     touch(write(box + QStringLiteral("/twin-a.txt")), base.addDays(-2));
     write(box + QStringLiteral("/folder/inner.txt"));
     touch(box + QStringLiteral("/folder"), base.addDays(-4));
-    write(box + QStringLiteral("/.hidden"));
+    touch(write(box + QStringLiteral("/.env")), base.addDays(-6));
     ASSERT_EQ(::symlink("/nowhere", QFile::encodeName(box + QStringLiteral("/dangling")).constData()), 0);
     touch(box + QStringLiteral("/dangling"), base.addDays(-5));
 
+    clock().holdBackground = true;
     auto manager = start();
-    EXPECT_EQ(names(*manager),
-        QStringList({"new.txt", "twin-a.txt", "twin-b.txt", "old.txt", "folder", "dangling"}));
-    EXPECT_EQ(manager->droppedFiles().first().id(),
+    write(box + QStringLiteral("/.zorim-copy-Ab12Cd"), "a copy under way");
+    manager->addText(QStringLiteral("listed again"));
+    clock().runPending();
+    EXPECT_EQ(names(*manager), QStringList({"listed again " + seconds() + ".txt", "new.txt", "twin-a.txt", "twin-b.txt",
+                                   "old.txt", "folder", "dangling", ".env"}));
+    EXPECT_EQ(manager->droppedFiles().at(1).id(),
         QString::fromUtf8(QUrl::fromLocalFile(box + QStringLiteral("/new.txt")).toEncoded()));
     EXPECT_TRUE(manager->droppedFiles().first().id().contains(QStringLiteral("ZORIM%20Box")));
 }
@@ -97,16 +103,23 @@ TEST_F(BoxStore, DroppedFilesTakeTheirNameThenTheStampedNameThenANumber)
     EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error copying")).isEmpty());
 }
 
-TEST_F(BoxStore, AFileAlreadyInTheBoxIsDuplicatedAndAVanishedOneIsSkipped)
+// A row let go over the box again, or the box reached through a link to the
+// Desktop: the file is there already, so nothing is filed and it counts as added.
+TEST_F(BoxStore, AFileAlreadyInTheBoxIsNotFiledAgainAndAVanishedOneIsSkipped)
 {
     auto manager = start();
     const QString inside = write(box + QStringLiteral("/a.txt"), "inside");
-    manager->addFiles({QUrl::fromLocalFile(inside), QUrl::fromLocalFile(box + QStringLiteral("/gone.txt")),
+    QDir().mkpath(box + QStringLiteral("/folder"));
+    const QString viaLink = outside + QStringLiteral("/desk");
+    ASSERT_EQ(::symlink(QFile::encodeName(desktop).constData(), QFile::encodeName(viaLink).constData()), 0);
+    manager->addFiles({QUrl::fromLocalFile(inside), QUrl::fromLocalFile(viaLink + QStringLiteral("/ZORIM Box/a.txt")),
+        QUrl::fromLocalFile(box + QStringLiteral("/folder/")), QUrl::fromLocalFile(box + QStringLiteral("/gone.txt")),
         QUrl::fromLocalFile(outside + QStringLiteral("/missing.txt")),
         QUrl::fromLocalFile(write(outside + QStringLiteral("/b.txt")))});
     clock().runPending();
-    EXPECT_EQ(read(box + QStringLiteral("/a_") + seconds() + QStringLiteral(".txt")), QByteArray("inside"));
-    EXPECT_EQ(names(*manager).size(), 3) << "a.txt, its copy and b.txt";
+    EXPECT_EQ(boxEntries(box), QStringList({"a.txt", "b.txt", "folder"}));
+    EXPECT_EQ(read(inside), QByteArray("inside"));
+    EXPECT_EQ(names(*manager).size(), 3);
     const QStringList errors = testenv::logLines().filter(QStringLiteral("Error copying file to box: "));
     ASSERT_EQ(errors.size(), 1) << "the vanished file of the box itself counts as added";
     EXPECT_TRUE(errors[0].contains(QStringLiteral("missing.txt")));
@@ -177,6 +190,64 @@ TEST_F(BoxStore, ALinkToTheDesktopIsCopiedAsALink)
     manager->addFiles({QUrl::fromLocalFile(link)});
     clock().runPending();
     EXPECT_TRUE(QFileInfo(box + QStringLiteral("/to-desktop")).isSymLink());
+}
+
+// A dropped link whose target is relative would dangle in the box: the box
+// files a link to the same target by its absolute path, read from where the
+// dropped link lies.
+TEST_F(BoxStore, ADroppedRelativeLinkStillLeadsToTheDroppedFilesContent)
+{
+    auto manager = start();
+    QDir().mkpath(outside + QStringLiteral("/Documents/sub"));
+    QDir().mkpath(outside + QStringLiteral("/links"));
+    write(outside + QStringLiteral("/Documents/report.txt"), "report");
+    write(outside + QStringLiteral("/Documents/sub/deep.txt"), "deep");
+    write(outside + QStringLiteral("/links/beside.txt"), "beside");
+    // The links folder reached through a link of its own elsewhere.
+    const QString alias = testenv::makeTempDir(QStringLiteral("alias")) + QStringLiteral("/links");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + QStringLiteral("/links")).constData(), QFile::encodeName(alias).constData()), 0);
+    struct Case {
+        const char* link; // in the links folder
+        const char* target;
+        QString droppedFrom;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"report.txt", "../Documents/report.txt", outside + QStringLiteral("/links"), "report"},
+        {"beside-link.txt", "beside.txt", outside + QStringLiteral("/links"), "beside"},
+        {"deep.txt", "./../Documents/sub/../sub/deep.txt", outside + QStringLiteral("/links"), "deep"},
+        {"through-alias.txt", "../Documents/report.txt", alias, "report"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(::symlink(c.target, QFile::encodeName(outside + QStringLiteral("/links/") + c.link).constData()), 0);
+        manager->addFiles({QUrl::fromLocalFile(c.droppedFrom + QLatin1Char('/') + c.link)});
+        clock().runPending();
+        const QString filed = box + QLatin1Char('/') + c.link;
+        EXPECT_TRUE(QFileInfo(filed).isSymLink()) << c.link << ": a link stays a link";
+        EXPECT_TRUE(QFileInfo(filed).symLinkTarget().startsWith(QLatin1Char('/'))) << c.link;
+        EXPECT_EQ(read(filed), c.content) << c.link << " -> " << QFileInfo(filed).symLinkTarget().toStdString();
+    }
+    EXPECT_TRUE(testenv::logLines().filter(QStringLiteral("Error")).isEmpty());
+}
+
+// A dropped dotfile (a secret left on the Desktop) shows and leaves like every
+// other file; one named like the box's own hidden copies takes the stamped
+// name, so it is neither hidden nor swept.
+TEST_F(BoxStore, ADroppedDotfileIsListedAndLeavesLikeAnyOther)
+{
+    auto manager = start();
+    manager->addFiles({QUrl::fromLocalFile(write(outside + QStringLiteral("/.env"), "API_KEY=secret\n")),
+        QUrl::fromLocalFile(write(outside + QStringLiteral("/.zorim-copy-Ab12Cd"), "the user's"))});
+    clock().runPending();
+    QStringList listed = names(*manager);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({".env", ".zorim-copy-Ab12Cd_" + seconds() + "."}));
+    EXPECT_EQ(read(box + QStringLiteral("/.env")), QByteArray("API_KEY=secret\n"));
+
+    manager->clearFiles();
+    clock().runPending();
+    EXPECT_TRUE(boxEntries(box).isEmpty()) << boxEntries(box).join(", ").toStdString();
+    EXPECT_EQ(read(trashDir() + QStringLiteral("/files/.env")), QByteArray("API_KEY=secret\n"));
 }
 
 TEST_F(BoxStore, NotesAreNamedAfterTheirTitleAndNeverReplaceEachOther)
@@ -277,21 +348,23 @@ TEST_F(BoxStore, RetentionKeepsTheExactAgeAndTrashesOneSecondMore)
         write(box + QStringLiteral("/exact.txt"));
         write(box + QStringLiteral("/older.txt"));
         write(box + QStringLiteral("/undated.txt"));
-        write(box + QStringLiteral("/.hidden-old"));
+        write(box + QStringLiteral("/.env-old"));
         files.createdDates[QStringLiteral("exact.txt")] = now.addSecs(-qint64(c.maxAgeSeconds));
         files.createdDates[QStringLiteral("older.txt")] = now.addSecs(-qint64(c.maxAgeSeconds) - 1);
         files.createdDates[QStringLiteral("undated.txt")] = std::nullopt;
-        files.createdDates[QStringLiteral(".hidden-old")] = now.addYears(-1);
+        files.createdDates[QStringLiteral(".env-old")] = now.addYears(-1);
 
         auto manager = start();
         QStringList listed = names(*manager);
         listed.sort();
         EXPECT_EQ(listed, QStringList({"exact.txt", "undated.txt"}));
-        EXPECT_EQ(testenv::trash().moved, QStringList{"older.txt"});
+        QStringList moved = testenv::trash().moved;
+        moved.sort();
+        EXPECT_EQ(moved, QStringList({".env-old", "older.txt"})) << "a dotfile leaves like every other";
         EXPECT_TRUE(testenv::logged(QStringLiteral("Box Auto-Clear: Removed older.txt (Age: %1h)")
                                         .arg(platform::numberText((c.maxAgeSeconds + 1) / 3600))));
         EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/files/older.txt")));
-        EXPECT_TRUE(QFileInfo::exists(box + QStringLiteral("/.hidden-old")));
+        EXPECT_FALSE(QFileInfo::exists(box + QStringLiteral("/.env-old")));
     }
 }
 
@@ -346,13 +419,13 @@ TEST_F(BoxStore, ClearGoesOnPastAFileThatWillNotMoveAndListsAtTheEnd)
     write(box + QStringLiteral("/b-folder/inner/x.txt"));
     write(box + QStringLiteral("/a.txt"));
     write(box + QStringLiteral("/c.txt"));
-    write(box + QStringLiteral("/.keep"));
+    write(box + QStringLiteral("/.env"));
     testenv::trash().refuseNames << QStringLiteral("a.txt");
     manager->clearFiles();
     clock().runPending();
 
     EXPECT_EQ(names(*manager), QStringList{"a.txt"});
-    EXPECT_EQ(boxEntries(box), QStringList({".keep", "a.txt"}));
+    EXPECT_EQ(boxEntries(box), QStringList({"a.txt"})) << "a dotfile is cleared like every other";
     EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/files/b-folder/inner/x.txt")));
     EXPECT_TRUE(QFileInfo::exists(trashDir() + QStringLiteral("/info/c.txt.trashinfo")));
     const QStringList errors = testenv::logLines().filter(QStringLiteral("Error clearing box: "));

@@ -1,5 +1,7 @@
 #include "TestPlatform.h"
 
+#include "RawFiles.h"
+
 #include "platform/FreedesktopTrash.h"
 #include "platform/PosixPaths.h"
 
@@ -22,22 +24,8 @@ QByteArray bytes(const QString& path)
     return QFile::encodeName(path);
 }
 
-void put(const QByteArray& path, const QByteArray& content)
-{
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    ASSERT_EQ(::write(fd, content.constData(), static_cast<size_t>(content.size())), content.size());
-    ::close(fd);
-}
-
-QByteArray contentOf(const QByteArray& path)
-{
-    QFile file;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return "<unreadable>";
-    return file.readAll();
-}
+using testenv::putRaw;
+using testenv::rawContent;
 
 bool isEntry(const QByteArray& path)
 {
@@ -53,7 +41,7 @@ struct Record {
 Record readRecord(const QByteArray& infoPath)
 {
     Record record;
-    const QList<QByteArray> lines = contentOf(infoPath).split('\n');
+    const QList<QByteArray> lines = rawContent(infoPath).split('\n');
     EXPECT_EQ(lines.value(0), QByteArray("[Trash Info]"));
     for (const QByteArray& line : lines) {
         if (line.startsWith("Path="))
@@ -90,7 +78,7 @@ TEST_F(FreedesktopTrashTest, AnyNameComesBackWhereItWasWithItsContent)
     for (const QByteArray& name : names) {
         SCOPED_TRACE(name.toStdString());
         const QByteArray original = dir + '/' + name;
-        put(original, "content of " + name);
+        putRaw(original, "content of " + name);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         ASSERT_EQ(bin.moveToTrash(original), std::nullopt);
         EXPECT_FALSE(isEntry(original));
@@ -106,7 +94,7 @@ TEST_F(FreedesktopTrashTest, AnyNameComesBackWhereItWasWithItsContent)
 
         // Restoring, as a file manager does it.
         ASSERT_EQ(::rename((trash + "/files/" + name).constData(), record.path.constData()), 0);
-        EXPECT_EQ(contentOf(original), "content of " + name);
+        EXPECT_EQ(rawContent(original), "content of " + name);
     }
 }
 
@@ -117,21 +105,21 @@ TEST_F(FreedesktopTrashTest, TakenNamesInTheTrashAreNeverReused)
     QDir().mkpath(QFile::decodeName(trash + "/info"));
     QDir().mkpath(QFile::decodeName(trash + "/files"));
     // A record left without its file, and a file left without its record.
-    put(trash + "/info/report.pdf.trashinfo", "[Trash Info]\nPath=/elsewhere/report.pdf\n");
-    put(trash + "/files/report 2.pdf", "stray");
-    put(dir + "/a/report.pdf", "a");
-    put(dir + "/b/report.pdf", "b");
-    put(dir + "/b/inner/x", "x");
+    putRaw(trash + "/info/report.pdf.trashinfo", "[Trash Info]\nPath=/elsewhere/report.pdf\n");
+    putRaw(trash + "/files/report 2.pdf", "stray");
+    putRaw(dir + "/a/report.pdf", "a");
+    putRaw(dir + "/b/report.pdf", "b");
+    putRaw(dir + "/b/inner/x", "x");
 
     ASSERT_EQ(bin.moveToTrash(dir + "/a/report.pdf"), std::nullopt);
     ASSERT_EQ(bin.moveToTrash(dir + "/b/report.pdf"), std::nullopt);
     ASSERT_EQ(bin.moveToTrash(dir + "/b/"), std::nullopt) << "a folder goes whole, a trailing slash or not";
-    EXPECT_EQ(contentOf(trash + "/info/report.pdf.trashinfo"), QByteArray("[Trash Info]\nPath=/elsewhere/report.pdf\n"));
-    EXPECT_EQ(contentOf(trash + "/files/report 2.pdf"), QByteArray("stray"));
-    EXPECT_EQ(contentOf(trash + "/files/report 3.pdf"), QByteArray("a"));
+    EXPECT_EQ(rawContent(trash + "/info/report.pdf.trashinfo"), QByteArray("[Trash Info]\nPath=/elsewhere/report.pdf\n"));
+    EXPECT_EQ(rawContent(trash + "/files/report 2.pdf"), QByteArray("stray"));
+    EXPECT_EQ(rawContent(trash + "/files/report 3.pdf"), QByteArray("a"));
     EXPECT_EQ(readRecord(trash + "/info/report 3.pdf.trashinfo").path, dir + "/a/report.pdf");
-    EXPECT_EQ(contentOf(trash + "/files/report 4.pdf"), QByteArray("b"));
-    EXPECT_EQ(contentOf(trash + "/files/b/inner/x"), QByteArray("x"));
+    EXPECT_EQ(rawContent(trash + "/files/report 4.pdf"), QByteArray("b"));
+    EXPECT_EQ(rawContent(trash + "/files/b/inner/x"), QByteArray("x"));
     EXPECT_EQ(readRecord(trash + "/info/b.trashinfo").path, dir + "/b");
 }
 
@@ -141,7 +129,7 @@ TEST_F(FreedesktopTrashTest, ALinkGoesToTheTrashItselfWhereverItPoints)
     // that pointed there used to be trashed into a Trash made on that volume.
     const QByteArray elsewhere = bytes(QStringLiteral("/dev/shm/zorim-trash-test-%1").arg(::getpid()));
     ASSERT_EQ(::mkdir(elsewhere.constData(), 0700), 0);
-    put(elsewhere + "/target.txt", "target");
+    putRaw(elsewhere + "/target.txt", "target");
     ASSERT_EQ(::symlink((elsewhere + "/target.txt").constData(), (dir + "/far link").constData()), 0);
     ASSERT_EQ(::symlink("/nowhere/at/all", (dir + "/dangling").constData()), 0);
     const QByteArray volumeTrash = "/dev/shm/.Trash-" + QByteArray::number(::getuid());
@@ -155,7 +143,7 @@ TEST_F(FreedesktopTrashTest, ALinkGoesToTheTrashItselfWhereverItPoints)
         EXPECT_TRUE(S_ISLNK(st.st_mode));
         EXPECT_FALSE(isEntry(dir + '/' + name));
     }
-    EXPECT_EQ(contentOf(elsewhere + "/target.txt"), QByteArray("target"));
+    EXPECT_EQ(rawContent(elsewhere + "/target.txt"), QByteArray("target"));
     if (!hadVolumeTrash) {
         EXPECT_FALSE(isEntry(volumeTrash)) << "nothing was made on the target's volume";
     }
@@ -172,10 +160,10 @@ TEST_F(FreedesktopTrashTest, AnEntryOnAnotherVolumeGoesToThatVolumesTrash)
         GTEST_SKIP() << "/dev/shm is not a volume of its own here";
     const QByteArray own = volume + "/.Trash-" + QByteArray::number(::getuid());
     const QByteArray name = "zorim-trash-test-" + QByteArray::number(::getpid()) + "\n.txt";
-    put(volume + '/' + name, "on another volume");
+    putRaw(volume + '/' + name, "on another volume");
 
     ASSERT_EQ(bin.moveToTrash(volume + '/' + name), std::nullopt);
-    EXPECT_EQ(contentOf(own + "/files/" + name), QByteArray("on another volume"));
+    EXPECT_EQ(rawContent(own + "/files/" + name), QByteArray("on another volume"));
     EXPECT_EQ(readRecord(own + "/info/" + name + ".trashinfo").path, name) << "relative to the volume's top";
     EXPECT_FALSE(isEntry(trash + "/files/" + name));
     ::unlink((own + "/files/" + name).constData());
@@ -186,8 +174,8 @@ TEST_F(FreedesktopTrashTest, RefusesRatherThanMovingFilesAnywhereElse)
 {
     const QByteArray data = bytes(qEnvironmentVariable("XDG_DATA_HOME"));
     QDir().mkpath(QFile::decodeName(data));
-    put(data + "/Trash", ""); // a plain file where the Trash belongs
-    put(dir + "/a.txt", "a");
+    putRaw(data + "/Trash", ""); // a plain file where the Trash belongs
+    putRaw(dir + "/a.txt", "a");
 
     const std::optional<QString> blocked = bin.moveToTrash(dir + "/a.txt");
     ASSERT_TRUE(blocked.has_value());

@@ -1,18 +1,27 @@
+#include "HelperRoles.h"
 #include "TestPlatform.h"
 
 #include "platform/PosixFileOperations.h"
+#include "platform/PosixPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -154,10 +163,13 @@ TEST_F(PosixFiles, WriteNewIsWholeOrNothingAndNeverReplaces)
     EXPECT_EQ(longName->code, ENAMETOOLONG);
 }
 
-TEST_F(PosixFiles, ListingSkipsHiddenEntriesAndReadsTheEntriesOwnDates)
+TEST_F(PosixFiles, ListingSkipsOnlyTemporaryCopiesAndReadsTheEntriesOwnDates)
 {
     put(dir + "/visible.txt", "v");
-    put(dir + "/.hidden", "h");
+    put(dir + "/.env", "h");
+    put(dir + "/.zorim-copy-Ab12Cd", "a copy under way");
+    put(dir + "/.zorim-write-Ab12Cd", "a note under way");
+    put(dir + "/.zorim-copy-mine", "the user's");
     QDir().mkpath(dir + "/sub/inner");
     ASSERT_EQ(::symlink("/nowhere", bytes(dir + "/dangling").constData()), 0);
     const struct timespec old[2] = {{1500000000, 250000000}, {1500000000, 250000000}};
@@ -176,7 +188,7 @@ TEST_F(PosixFiles, ListingSkipsHiddenEntriesAndReadsTheEntriesOwnDates)
         }
     }
     names.sort();
-    EXPECT_EQ(names, QStringList({"dangling", "sub", "visible.txt"}));
+    EXPECT_EQ(names, QStringList({".env", ".zorim-copy-mine", "dangling", "sub", "visible.txt"}));
 
     for (const QString& bad : {dir + "/missing", dir + "/visible.txt"}) {
         const platform::FileListing failed = files.list(bad);
@@ -200,4 +212,118 @@ TEST_F(PosixFiles, PrivateFoldersAreOursAlone)
     EXPECT_TRUE(files.makePrivateFolder(dir + "/link").has_value()) << "a link could lead anywhere";
     put(dir + "/file", "x");
     EXPECT_TRUE(files.makePrivateFolder(dir + "/file").has_value());
+}
+
+namespace {
+
+// The names a sweep knows as its own leftovers, and some that only look alike.
+bool present(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(bytes(path).constData(), &st) == 0;
+}
+
+// A copy of a read-only folder whose files stay: a leftover a plain removal cannot empty.
+void makeReadOnlyLeftover(const QString& path)
+{
+    QDir().mkpath(path + "/docs/inner");
+    put(path + "/docs/inner/a.txt", "a");
+    ::chmod(bytes(path + "/docs/inner").constData(), 0555);
+    ::chmod(bytes(path + "/docs").constData(), 0555);
+}
+
+} // namespace
+
+TEST_F(PosixFiles, ASweepTakesLeftoverCopiesReadOnlyOnesTooAndLeavesCopiesUnderWayAndTheUsersFiles)
+{
+    makeReadOnlyLeftover(dir + "/.zorim-copy-Ab12Cd");
+    put(dir + "/.zorim-write-Xy34Zw", "half a note");
+    const QStringList kept{".zorim-copy-mine", ".zorim-copy-Ab12Cd.txt", ".zorim-copying", ".env", "report.txt"};
+    for (const QString& name : kept)
+        put(dir + '/' + name, "the user's");
+
+    // A copy under way when the sweep comes: what it makes stays; once it is stopped (given up), it goes.
+    const QString source = testenv::makeTempDir(QStringLiteral("source"));
+    put(source + "/a.bin", QByteArray(1 << 16, 'a'));
+    struct Case {
+        const char* what;
+        bool stopped;
+        bool stays;
+    };
+    for (const Case& c : {Case{"under way", false, true}, Case{"given up", true, false}}) {
+        auto watch = std::make_shared<platform::CopyWatch>();
+        struct Watching : platform::PosixFileOperations {
+            std::function<void()> onPiece;
+            int pieceCopied(qint64) override
+            {
+                onPiece();
+                return 0;
+            }
+        } watching;
+        QStringList during;
+        watching.onPiece = [&] {
+            watch->stop = c.stopped;
+            files.sweepLeftovers(dir);
+            during = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\.zorim-copy-\\w{6}$"));
+            watch->stop = false;
+        };
+        const platform::Staging staged = watching.stageCopy(bytes(source), dir, watch);
+        EXPECT_EQ(during.size(), c.stays ? 1 : 0) << c.what << ": " << during.join(", ").toStdString();
+    }
+    EXPECT_FALSE(present(dir + "/.zorim-copy-Ab12Cd"));
+    EXPECT_FALSE(present(dir + "/.zorim-write-Xy34Zw"));
+    for (const QString& name : kept)
+        EXPECT_EQ(contentOf(dir + '/' + name), QByteArray("the user's")) << name.toStdString();
+}
+
+namespace {
+
+// Copies the folder into the target as another user would (nobody, when the
+// tests run as root, who may read and write anything): prints the copy's error.
+testenv::HelperRole copyAsAUser("copy-as-a-user", [](const QStringList& arguments) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 3;
+    platform::PosixFileOperations files;
+    const platform::Staging staged = files.stageCopy(bytes(arguments.value(0)), arguments.value(1), nullptr);
+    std::printf("%s\n", staged.error ? qPrintable(staged.error->description) : "copied");
+    return 0;
+});
+
+} // namespace
+
+// A folder refused part way, by a file inside that cannot be read, after a
+// read-only folder of it was copied whole: the copy of the read-only folder
+// goes too.
+TEST_F(PosixFiles, AFolderRefusedPartWayLeavesNoReadOnlyCopyBehind)
+{
+    // On a memory file system a folder lists its newest entry first, so the
+    // read-only folder, made last, is copied before the unreadable file.
+    const QByteArray shm = "/dev/shm";
+    struct statfs fs {};
+    if (::statfs(shm.constData(), &fs) != 0 || fs.f_type != TMPFS_MAGIC)
+        GTEST_SKIP() << "no memory file system at /dev/shm to list entries in a known order";
+    QByteArray root = shm + "/zorim-refused-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(root.data()));
+    const QString top = QFile::decodeName(root);
+    const QString project = top + "/Project";
+    const QString target = top + "/box";
+    QDir().mkpath(project);
+    QDir().mkpath(target);
+    put(project + "/secret.txt", "not for everyone");
+    ::chmod(bytes(project + "/secret.txt").constData(), 0);
+    QDir().mkpath(project + "/docs/inner");
+    put(project + "/docs/inner/a.txt", "a");
+    ::chmod(bytes(project + "/docs/inner").constData(), 0555);
+    ::chmod(bytes(project + "/docs").constData(), 0555);
+    ::chmod(root.constData(), 0755);
+    if (::geteuid() == 0)
+        ::chown(bytes(target).constData(), 65534, 65534);
+
+    std::unique_ptr<QProcess> copy = testenv::startHelperRole(QStringLiteral("copy-as-a-user"), {project, target});
+    ASSERT_TRUE(copy->waitForFinished(60000));
+    const QByteArray said = copy->readAllStandardOutput();
+    EXPECT_TRUE(said.contains("Permission denied")) << said.toStdString();
+    EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ").toStdString();
+    platform::posix::removeTree(root);
 }

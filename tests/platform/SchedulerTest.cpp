@@ -6,11 +6,15 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTest>
 #include <QThread>
 
-
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 TEST(FakeScheduler, RunsInDueOrderAndFifoAtEqualTimes)
 {
@@ -115,6 +119,37 @@ TEST(QtScheduler, AfterAsyncEveryAndBackgroundReachTheMainThread)
     EXPECT_FALSE(cancelledRan);
     QTest::qWait(30);
     EXPECT_EQ(ticks, 3);
+}
+
+// Tasks that wait for ever (reads from a share that stopped answering), more
+// of them than the pool has threads, hold up none of the pool's work.
+TEST(QtScheduler, DetachedTasksThatNeverReturnHoldUpNoWorkOfThePool)
+{
+    platform::QtScheduler s;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> waiting{0};
+    std::atomic<int> ended{0};
+    const int blocked = QThreadPool::globalInstance()->maxThreadCount() + 1;
+    for (int i = 0; i < blocked; ++i) {
+        s.detached([&] {
+            ++waiting;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return release; });
+            ++ended;
+        });
+    }
+    bool poolRan = false;
+    s.background([&] { s.async([&] { poolRan = true; }); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return poolRan && waiting == blocked; }, 10000));
+
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended == blocked; }, 10000));
 }
 
 TEST(QtScheduler, CancellingAOneShotThatAlreadyRanIsHarmless)

@@ -43,7 +43,7 @@ public:
         record(QStringLiteral("reveal:") + paths.join(QLatin1Char('|')));
     }
     // A plain grey square, so a drawn icon shows in a rendered row.
-    QImage iconForFile(const QString&, int side) override
+    QImage iconForFile(const QString&, bool, int side) override
     {
         QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
         icon.fill(QColor(128, 128, 128));

@@ -38,9 +38,9 @@ platform::FileResult FakeFileOperations::copy(const QString& source, const QStri
     return PosixFileOperations::copy(source, target);
 }
 
-platform::Staging FakeFileOperations::stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop)
+platform::Staging FakeFileOperations::stageCopy(const QByteArray& source, const QString& folder, std::shared_ptr<platform::CopyWatch> watch)
 {
     if (failWith)
         return {nullptr, injected(failWith, folder)};
-    return PosixFileOperations::stageCopy(source, folder, stop);
+    return PosixFileOperations::stageCopy(source, folder, std::move(watch));
 }

@@ -13,7 +13,7 @@ public:
     platform::FileListing list(const QString& folder) const override;
     platform::FileResult writeNew(const QString& path, const QByteArray& data) override;
     platform::FileResult copy(const QString& source, const QString& target) override;
-    platform::Staging stageCopy(const QString& source, const QString& folder, const std::atomic<bool>& stop) override;
+    platform::Staging stageCopy(const QByteArray& source, const QString& folder, std::shared_ptr<platform::CopyWatch> watch) override;
 
     // By entry name; an empty value stands for a birth time that cannot be read.
     QHash<QString, std::optional<QDateTime>> createdDates;

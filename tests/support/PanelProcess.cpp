@@ -29,6 +29,13 @@ Program::~Program()
         process.kill();
 }
 
+const QByteArray& Program::printed()
+{
+    process.waitForReadyRead(0);
+    output += process.readAll();
+    return output;
+}
+
 bool Program::says(const QByteArray& line, int ms)
 {
     return QTest::qWaitFor([&] {
@@ -95,11 +102,16 @@ void whiteDesktop(Display* x)
     XFlush(x);
 }
 
-bool panelShowsAt(Display* x, int px, int py)
+unsigned long pixelAt(Display* x, int px, int py)
 {
     XImage* image = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
     const unsigned long pixel = image ? XGetPixel(image, 0, 0) : WhitePixel(x, DefaultScreen(x));
     if (image)
         XDestroyImage(image);
-    return (pixel & 0xffffff) != 0xffffff;
+    return pixel;
+}
+
+bool panelShowsAt(Display* x, int px, int py)
+{
+    return (pixelAt(x, px, py) & 0xffffff) != 0xffffff;
 }

@@ -17,6 +17,8 @@ struct Program {
 
     Program(const QString& name, const QStringList& arguments, const QProcessEnvironment& environment);
     ~Program();
+    // What the program has printed so far.
+    const QByteArray& printed();
     bool says(const QByteArray& line, int ms = 60000);
 };
 
@@ -39,6 +41,8 @@ struct PrivateHome {
 // out, with room for a slow start of the drag and a slow answer of the panel.
 void dragFileToNotch(_XDisplay* x);
 
+// The screen's pixel there, white when it cannot be read.
+unsigned long pixelAt(_XDisplay* x, int px, int py);
 // Whether the pixel is not the white of the desktop (set white first with
 // whiteDesktop): the dark panel shows there.
 void whiteDesktop(_XDisplay* x);
