@@ -56,7 +56,7 @@ WorkerThread::~WorkerThread()
     }
 }
 
-bool WorkerThread::stop(QObject* context, std::function<void()> last)
+bool WorkerThread::stop(QObject* context, std::function<void()> last, std::chrono::milliseconds bound)
 {
     stopped_ = true;
     if (context) {
@@ -66,14 +66,14 @@ bool WorkerThread::stop(QObject* context, std::function<void()> last)
             thread->quit();
         });
     }
-    if (thread_->wait(QDeadlineTimer(kWorkerStopWait.count()))) {
+    if (thread_->wait(QDeadlineTimer(bound.count()))) {
         delete thread_;
         thread_ = nullptr;
         return true;
     }
     // Destroying a running thread would end the process on the spot.
     leaveWorkerRunning(QStringLiteral("ZORIM: The %1 thread did not end within %2 s; it is left to end on its own")
-                           .arg(name_, workerStopWaitText()));
+                           .arg(name_, numberText(std::chrono::duration<double>(bound).count())));
     thread_ = nullptr;
     return false;
 }

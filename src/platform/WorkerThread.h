@@ -42,11 +42,10 @@ public:
 
     // Hands `last` to the context object, which lives on this thread, ends
     // the loop right after it and waits for the thread to end, at most
-    // kWorkerStopWait. The loop ends from within: a quit from outside would
-    // end it before a last task still waiting behind the event in hand.
-    // False when the thread did not end: it is left running, with whatever
-    // lives on it.
-    bool stop(QObject* context, std::function<void()> last);
+    // the bound. The loop ends from within: a quit from outside would end it
+    // before a last task still waiting behind the event in hand. False when
+    // the thread did not end: it is left running, with whatever lives on it.
+    bool stop(QObject* context, std::function<void()> last, std::chrono::milliseconds bound = kWorkerStopWait);
 
 private:
     QString name_;

@@ -40,11 +40,13 @@ TEST(WorkerThread, ItsLastTaskRunsOnItAfterWhatWasHandedOverBeforeAndThenItEnds)
     QThread* thread = worker.thread();
     std::vector<std::pair<QString, QThread*>> ran;
     platform::postTo(context, [&] { ran.emplace_back(QStringLiteral("earlier"), QThread::currentThread()); });
-    EXPECT_TRUE(worker.stop(context, [&] { ran.emplace_back(QStringLiteral("last"), QThread::currentThread()); }));
+    // A bound no loaded machine reaches: what counts here is the order.
+    EXPECT_TRUE(worker.stop(context, [&] { ran.emplace_back(QStringLiteral("last"), QThread::currentThread()); },
+        std::chrono::seconds(30)));
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[0], std::make_pair(QStringLiteral("earlier"), thread));
     EXPECT_EQ(ran[1], std::make_pair(QStringLiteral("last"), thread));
-    EXPECT_FALSE(testenv::logged(QStringLiteral("ZORIM: The test thread did not end within 0.5 s; it is left to end on its own")));
+    EXPECT_FALSE(testenv::logged(QStringLiteral("ZORIM: The test thread did not end within 30 s; it is left to end on its own")));
 }
 
 // A thread stuck in a call that does not return (here: a wait that the test

@@ -325,7 +325,8 @@ TEST_F(X11PasteboardTest, ATransferInPiecesThatIsNoLongerWantedIsStillTakenToIts
         // Quitting, the reader still takes the pieces of a slow owner; the
         // newer copy comes while the first owner holds its first piece back.
         const bool quits = c.cut == Cut::readerGoes;
-        TestClipboardOwner first(display.name(), {{"UTF8_STRING", numberedLines(1 << 20)}}, 16 << 10,
+        // Sixteen slow pieces when quitting: well within what the quit waits.
+        TestClipboardOwner first(display.name(), {{"UTF8_STRING", numberedLines(quits ? 1 << 18 : 1 << 20)}}, 16 << 10,
             quits ? 10 : 0, /*held=*/!quits);
         ASSERT_TRUE(QTest::qWaitFor([&] { return first.transfersBegun() == 1; }, 10000)) << c.what;
         if (quits) {
