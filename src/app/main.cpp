@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "box/CopyJob.h"
 #include "platform/InstanceLock.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/Log.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
         // written as it ends (aboutToQuit).
         QApplication::exec();
     }
+    // The box stopped its own copies as it went; a save to Downloads belongs
+    // to no service, and stops here, leaving nothing under a name.
+    CopyJob::stopAll();
     // The window and its services are gone; the layers follow while the
     // application object still delivers what their threads are handed.
     if (!platform::uninstallLinuxPlatform()) {

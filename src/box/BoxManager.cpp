@@ -52,11 +52,6 @@ qint64 currentSeconds()
     return scheduler().now().toSecsSinceEpoch();
 }
 
-QByteArray lastComponent(const QByteArray& path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
 QByteArray withoutTrailingSlashes(QByteArray path)
 {
     while (path.size() > 1 && path.endsWith('/'))
@@ -68,7 +63,8 @@ QByteArray withoutTrailingSlashes(QByteArray path)
 // folder's identity rather than its spelling.
 bool liesIn(const QByteArray& path, const QByteArray& folder, const platform::FileOperations& files)
 {
-    return path == folder + '/' + lastComponent(path) || files.isSameEntry(platform::posix::parentOf(path), folder);
+    return path == folder + '/' + platform::posix::nameOf(path)
+        || files.isSameEntry(platform::posix::parentOf(path), folder);
 }
 
 // A folder that holds the box would be copied into itself without end. A link
@@ -146,7 +142,7 @@ CopyJob::Outcome copyIntoBox(const QByteArray& source, const QString& box, platf
     platform::FileOperations& files, const std::shared_ptr<platform::CopyWatch>& watch,
     const std::function<bool()>& mayPlace, bool earlierDropTakesName)
 {
-    const QByteArray name = lastComponent(source);
+    const QByteArray name = platform::posix::nameOf(source);
     const QByteArray folder = QFile::encodeName(box);
     // A file of the box itself, by whatever path (a row let go over the box
     // again), is there already, or has gone: either way it counts as added.
@@ -367,7 +363,7 @@ void BoxManager::addFiles(const QList<QUrl>& urls)
         }
         // The name's own bytes: a name that is not UTF-8 must not turn into another.
         const QByteArray source = withoutTrailingSlashes(platform::localPath(url));
-        const QByteArray name = lastComponent(source);
+        const QByteArray name = platform::posix::nameOf(source);
         if (name.isEmpty() || name == "." || name == "..") {
             platform::log(kCopyFailure + QStringLiteral("No usable file name (%1)").arg(url.toDisplayString()));
             continue;
@@ -388,11 +384,11 @@ void BoxManager::addFiles(const QList<QUrl>& urls)
     hooks.failure = kCopyFailure;
     hooks.copy = [box, clock, files, order = nameOrder_, tickets](qsizetype index, const QByteArray& source,
                      const std::shared_ptr<platform::CopyWatch>& watch, const std::function<bool()>& mayPlace) {
-        const bool earlier = order->heldBefore(lastComponent(source), tickets[index]);
+        const bool earlier = order->heldBefore(platform::posix::nameOf(source), tickets[index]);
         return copyIntoBox(source, box, *clock, *files, watch, mayPlace, earlier);
     };
     hooks.ended = [order = nameOrder_, sources, tickets](qsizetype index) {
-        order->release(lastComponent(sources[index]), tickets[index]);
+        order->release(platform::posix::nameOf(sources[index]), tickets[index]);
     };
     // Each file shows once it is whole; listings asked for meanwhile come as one.
     hooks.placed = [self] {

@@ -5,27 +5,14 @@
 
 #include <QFile>
 
-#include <condition_variable>
 #include <vector>
 
 namespace {
 
-// Every job of the program, and how many of their threads still work (one
-// given up is not counted), for the quit.
+// Every job of the program, for the quit.
 struct Jobs {
     std::mutex mutex;
-    std::condition_variable idle;
     std::vector<std::weak_ptr<CopyJob>> jobs;
-    int threads = 0;
-
-    void threadEnded()
-    {
-        {
-            std::lock_guard lock(mutex);
-            --threads;
-        }
-        idle.notify_all();
-    }
 };
 
 Jobs& jobs()
@@ -62,11 +49,6 @@ std::shared_ptr<CopyJob> CopyJob::start(QList<QByteArray> sources, QString folde
 
 void CopyJob::spawn()
 {
-    {
-        Jobs& all = jobs();
-        std::lock_guard lock(all.mutex);
-        ++all.threads;
-    }
     scheduler_->detached([self = shared_from_this()] { self->work(); });
 }
 
@@ -114,7 +96,6 @@ void CopyJob::work()
         }
     }
     scheduler_->async([self = shared_from_this()] { self->finish(); });
-    jobs().threadEnded();
 }
 
 void CopyJob::watch()
@@ -153,7 +134,6 @@ void CopyJob::giveUp(const std::shared_ptr<Run>& run)
         current_.reset();
         more = !stopped_ && next_ < sources_.size();
     }
-    jobs().threadEnded();
     watched_.reset();
     platform::log(hooks_.failure
         + QStringLiteral("Nothing came from the source for %1 seconds; the copy was given up (%2)")
@@ -212,11 +192,4 @@ void CopyJob::stopAll()
     }
     for (const auto& job : live)
         job->stop();
-}
-
-bool CopyJob::waitForAll(std::chrono::milliseconds bound)
-{
-    Jobs& all = jobs();
-    std::unique_lock lock(all.mutex);
-    return all.idle.wait_for(lock, bound, [&] { return all.threads == 0; });
 }

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,12 +52,10 @@ public:
     // leaves nothing; each file not begun gets its line. Main thread.
     void stop();
 
-    // For the quit: stops every job of the program, then waits up to the
-    // bound for their threads to clear away what they made. A thread that
-    // waits on a source that never answers is not waited for. True when
-    // every thread ended in time.
+    // For the quit: stops every job of the program, also those no service
+    // owns (a save to Downloads). The quit's wait for threads of their own
+    // then lets them clear away what they made.
     static void stopAll();
-    static bool waitForAll(std::chrono::milliseconds bound);
 
     CopyJob(QList<QByteArray> sources, QString folder, Hooks hooks);
 

@@ -10,6 +10,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/PosixPaths.h"
 #include "platform/QtPasteboard.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDirs.h"
@@ -152,7 +153,7 @@ void FileRowView::saveToDownloads(const QUrl& url)
             return CopyJob::Outcome{false, staged.error};
         if (!mayPlace())
             return CopyJob::Outcome{};
-        const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+        const QByteArray name = platform::posix::nameOf(source);
         const platform::FileResult error = boxnames::placeFree(QFile::encodeName(folder), name,
             clock->now().toSecsSinceEpoch(), [&](const QByteArray& path) { return staged.copy->place(path); },
             platform::isTemporaryName(name))

@@ -133,7 +133,7 @@ std::optional<QString> FreedesktopTrash::moveToTrash(const QByteArray& given)
     }
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
-    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    const QByteArray name = posix::nameOf(path);
     if (name.isEmpty() || name == "." || name == "..")
         return describe(EINVAL, given, QStringLiteral("Not a name that can go to the Trash"));
 

@@ -31,6 +31,11 @@ QByteArray parentOf(const QByteArray& path)
     return path.left(slash);
 }
 
+QByteArray nameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
 bool writeAll(int fd, const char* data, qint64 size)
 {
     while (size > 0) {

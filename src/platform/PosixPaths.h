@@ -15,6 +15,8 @@ namespace platform::posix {
 QByteArray child(const QByteArray& folder, const char* name);
 // The folder that holds the path ("." for a bare name, "/" at the top).
 QByteArray parentOf(const QByteArray& path);
+// The path's last component: what follows its last slash.
+QByteArray nameOf(const QByteArray& path);
 // Writes the whole buffer, going on after interruptions; false with errno set.
 bool writeAll(int fd, const char* data, qint64 size);
 // The bytes cut to at most size, before a byte that continues a character,

@@ -9,12 +9,10 @@ QDateTime instantOfWallClock(const QDate& date, const QTime& time, const std::op
     const qint64 wall = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
     // Qt alone takes the later of two occurrences, and the local zone's
     // choice even follows the conversion made before it.
-    const int offset = zone ? offsetOfWallClock(wall, [&](qint64 at) {
-        return zone->offsetFromUtc(QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
-    })
-                            : offsetOfWallClock(wall, [](qint64 at) {
-                                  return QDateTime::fromSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc();
-                              });
+    const int offset = offsetOfWallClock(wall, [&](qint64 at) {
+        const QDateTime utc = QDateTime::fromSecsSinceEpoch(at, Qt::UTC);
+        return zone ? zone->offsetFromUtc(utc) : utc.toLocalTime().offsetFromUtc();
+    });
     return QDateTime::fromSecsSinceEpoch(wall - offset, Qt::UTC);
 }
 
