@@ -38,6 +38,8 @@ std::optional<QImage> decodeImage(const QString& path)
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    if (image.depth() == 1)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return image;
 }
 
@@ -64,7 +66,11 @@ std::optional<QImage> decodeThumbnail(const QByteArray& path, int side)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
-    if (full.isValid() && !full.isEmpty()) {
+    // The toolkit's reduced reading and smooth scaling of a picture of one
+    // bit a pixel both lose its palette (a two-colour PNG comes out black):
+    // it is read whole, and scaled in full colour.
+    const bool oneBit = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
+    if (full.isValid() && !full.isEmpty() && !oneBit) {
         const double scale = std::min(1.0, static_cast<double>(side) / std::min(full.width(), full.height()));
         const QSize scaled(std::max(1, static_cast<int>(std::lround(full.width() * scale))),
             std::max(1, static_cast<int>(std::lround(full.height() * scale))));
@@ -74,6 +80,8 @@ std::optional<QImage> decodeThumbnail(const QByteArray& path, int side)
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    if (image.depth() == 1)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const double fill = static_cast<double>(side) / std::min(image.width(), image.height());
     if (fill < 1)
         image = image.scaled(std::max(1, static_cast<int>(std::lround(image.width() * fill))),

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,10 +347,19 @@ TEST_F(BoxRowViews, ThumbnailsAreDecodedOffTheMainThreadAndBadFilesShowTheirIcon
     }
 
     // Scaled to fill the square and cut: the middle of the wide picture, red.
-    const std::optional<QImage> preview = platform::decodeThumbnail(QFile::encodeName(wide), ThumbnailCache::side);
-    ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->size(), QSize(ThumbnailCache::side, ThumbnailCache::side));
-    EXPECT_EQ(preview->pixelColor(20, 20), QColor(Qt::red));
+    // A picture of two colours is saved with one bit a pixel and its own
+    // palette, which the toolkit's reduced reading gets wrong.
+    QImage twoColours(600, 400, QImage::Format_Mono);
+    twoColours.setColorTable({qRgb(60, 90, 160), qRgb(200, 30, 30)});
+    twoColours.fill(0);
+    const QString bitmap = outside + QStringLiteral("/two colours.png");
+    ASSERT_TRUE(twoColours.save(bitmap));
+    for (const auto& [path, middle] : {std::pair{wide, QColor(Qt::red)}, std::pair{bitmap, QColor(60, 90, 160)}}) {
+        const std::optional<QImage> preview = platform::decodeThumbnail(QFile::encodeName(path), ThumbnailCache::side);
+        ASSERT_TRUE(preview) << path.toStdString();
+        EXPECT_EQ(preview->size(), QSize(ThumbnailCache::side, ThumbnailCache::side)) << path.toStdString();
+        EXPECT_EQ(preview->pixelColor(20, 20), middle) << path.toStdString();
+    }
 
     // A changed file is decoded afresh.
     const QString key = ThumbnailCache::keyFor(QFile::encodeName(wide));
