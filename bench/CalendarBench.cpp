@@ -281,6 +281,50 @@ void BM_HostileFile(benchmark::State& state)
 }
 BENCHMARK(BM_HostileFile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
+// Rules that repeat within a day, begun years before the days asked for: a
+// day view expands from a point of the rule near the day, never from 2019.
+// Each day of 2024 in turn, after the first query has read the file. Target:
+// every instance of each day (no line about a rule cut short), under 5 ms a day.
+struct OldRule {
+    const char* name;
+    QByteArray event;
+};
+
+const std::vector<OldRule>& oldRules()
+{
+    static const std::vector<OldRule> rules = {
+        {"every 5 minutes since 2019", "DTSTART:20190101T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=5"},
+        {"every 15 minutes from 9 to 17 on weekdays in Berlin since 2019",
+            "DTSTART;TZID=Europe/Berlin:20190107T090000\r\nRRULE:FREQ=MINUTELY;INTERVAL=15;BYDAY=MO,TU,WE,TH,FR;"
+            "BYHOUR=9,10,11,12,13,14,15,16,17"},
+        {"at 9, 9:30, 17 and 17:30 on Mondays and Thursdays in New York since 2019",
+            "DTSTART;TZID=America/New_York:20190107T090000\r\nRRULE:FREQ=HOURLY;BYDAY=TH,MO;BYHOUR=17,9;BYMINUTE=30,0"},
+        {"every 2 hours at 8, 10 and 12 in Berlin since 2019",
+            "DTSTART;TZID=Europe/Berlin:20190101T080000\r\nRRULE:FREQ=HOURLY;INTERVAL=2;BYHOUR=8,10,12"},
+    };
+    return rules;
+}
+
+void BM_DayOfARuleBegunYearsBefore(benchmark::State& state)
+{
+    const OldRule& rule = oldRules()[static_cast<size_t>(state.range(0))];
+    const QString root = folderWith(QStringLiteral("item.ics"),
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:old\r\nSUMMARY:Old\r\n" + rule.event + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    int cutShort = 0;
+    platform::setLogSink([&](const QString& line) { cutShort += line.contains(QStringLiteral("cut short")) ? 1 : 0; });
+    auto store = std::make_shared<platform::VdirEventStore>(root);
+    dayOf(*store, QDate(2024, 1, 1));
+    int day = 0;
+    qsizetype found = 0;
+    for (auto _ : state)
+        found += dayOf(*store, QDate(2024, 1, 1).addDays(day++ % 366)).size();
+    state.counters["events_per_day"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    state.counters["cut_short_lines"] = cutShort;
+    state.SetLabel(QStringLiteral("%1, target: whole days, < 5 ms").arg(QLatin1String(rule.name)).toStdString());
+    testenv::installFakes();
+}
+BENCHMARK(BM_DayOfARuleBegunYearsBefore)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 namespace {

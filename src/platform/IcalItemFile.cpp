@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -413,6 +414,9 @@ struct IcalItemFile::Series {
         icaltimetype until; // in the series' wall clock; COUNT turned into the last occurrence
         bool subDaily = false;
         qint64 setupSteps = kIteratorSteps; // what making its iterator costs
+        // Below daily frequency, its first answer from which libical answers
+        // in order (seconds of the wall clock); never, when none was found.
+        qint64 steady = std::numeric_limits<qint64>::max();
     };
     QList<Rule> rules;
     struct Extra {
@@ -635,7 +639,7 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
 {
     for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype rule = icalproperty_get_rrule(p);
+        const icalrecurrencetype rule = normalized(icalproperty_get_rrule(p));
         IcalItemFile::Series::Rule kept;
         kept.text = isExpandable(rule, series.start) && reader.steps > 0 ? ruleText(rule) : QByteArray();
         const icalrecurrencetype bare = kept.text.isEmpty() ? rule : icalrecurrencetype_from_string(kept.text.constData());
@@ -662,27 +666,47 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
         kept.text = reader.shared(kept.text);
         kept.subDaily = isSubDaily(rule.freq);
         kept.until = icaltime_null_time();
-        if (rule.count > 0) {
-            // The rule ends at its COUNT-th occurrence; find it once, on a budget.
-            icalrecurrencetype open = rule;
-            open.count = 0;
-            open.until = icaltime_null_time();
+        const bool steadyStart = !kept.subDaily || isSteady(bare, series.start);
+        if (kept.subDaily && steadyStart)
+            kept.steady = secondsOf(series.start);
+        if (rule.count > 0 || !steadyStart) {
+            // Once, on a budget: the COUNT-th answer, where the rule ends, and
+            // below daily frequency the first steady one. Until then libical
+            // may answer out of order or twice, so the answers are sorted and
+            // counted once; after it they come in order.
             qint64 steps = std::min(kCountSteps, reader.steps);
             const qint64 before = steps;
-            int found = 0;
-            icaltimetype last = series.start;
+            std::vector<qint64> answers;
+            bool steady = steadyStart;
             const icaltimetype never = fromSeconds(daysFromCivil(9999, 12, 31) * kDay, series.start.is_date);
-            const WalkEnd ended = walk(open, series.start, std::nullopt, never, kept.setupSteps, steps,
+            const WalkEnd ended = walk(bare, series.start, std::nullopt, never, kept.setupSteps, steps,
                 [&](const icaltimetype& next) {
-                    last = next;
-                    return ++found < rule.count;
+                    const qint64 at = secondsOf(next);
+                    if (!steady) {
+                        answers.push_back(at);
+                        steady = isSteady(bare, next);
+                        if (steady) {
+                            kept.steady = at;
+                            std::sort(answers.begin(), answers.end());
+                            answers.erase(std::unique(answers.begin(), answers.end()), answers.end());
+                        }
+                    } else if (answers.empty() || at > answers.back()) {
+                        answers.push_back(at);
+                    }
+                    return rule.count > 0 ? !steady || answers.size() < size_t(rule.count) : !steady;
                 });
             reader.steps -= before - steps;
-            if (ended == WalkEnd::outOfSteps)
-                reader.warn(QStringLiteral("repeat rule of \"%1\" cut short after %2 occurrences")
-                                .arg(series.fields.title).arg(found));
-            kept.until = last;
-        } else if (!isNull(rule.until)) {
+            if (rule.count > 0) {
+                std::sort(answers.begin(), answers.end());
+                answers.erase(std::unique(answers.begin(), answers.end()), answers.end());
+                const qsizetype found = std::min<qsizetype>(qsizetype(answers.size()), rule.count);
+                if (ended == WalkEnd::outOfSteps)
+                    reader.warn(QStringLiteral("repeat rule of \"%1\" cut short after %2 occurrences")
+                                    .arg(series.fields.title).arg(found));
+                kept.until = found > 0 ? fromSeconds(answers[size_t(found) - 1], series.start.is_date) : series.start;
+            }
+        }
+        if (rule.count <= 0 && !isNull(rule.until)) {
             kept.until = rule.until;
             // UNTIL in UTC is compared with the series' own wall clock.
             if (icaltime_is_utc(rule.until) && !series.allDay)
@@ -1031,17 +1055,25 @@ void IcalItemFile::appendRepeatingEvents(const QDateTime& start, const QDateTime
             icalrecurrencetype rule = icalrecurrencetype_from_string(kept.text.constData());
             rule.until = kept.until;
             const bool late = icaltime_compare(wallFrom_, series.start) > 0;
-            const icaltimetype point = late ? gridPointBefore(rule, series.start, wallFrom_) : series.start;
             auto visit = [&](const icaltimetype& next) {
                 if (icaltime_compare(next, wallFrom_) >= 0)
                     considerWall(next);
                 return !seriesFull && budget.occurrences > 0;
             };
-            // Below daily frequency a later grid point can stand in for the start;
-            // above it, the start decides the days, so the iterator only jumps ahead.
-            const WalkEnd ended = kept.subDaily
-                ? walk(rule, point, std::nullopt, wallTo, kept.setupSteps, steps, visit)
-                : walk(rule, series.start, late ? std::optional(point) : std::nullopt, wallTo, kept.setupSteps, steps, visit);
+            // Below daily frequency a later point of the rule can stand in for
+            // the start; above it, the start decides the days, so the iterator
+            // only jumps ahead.
+            WalkEnd ended;
+            if (kept.subDaily) {
+                const auto from = late ? subDailyStart(rule, series.start, kept.steady, secondsOf(wallFrom_), steps)
+                                       : std::nullopt;
+                ended = walk(rule, from ? fromSeconds(*from, false) : series.start, std::nullopt, wallTo,
+                    kept.setupSteps, steps, visit);
+            } else {
+                const icaltimetype point = late ? gridPointBefore(rule, series.start, wallFrom_) : series.start;
+                ended = walk(rule, series.start, late ? std::optional(point) : std::nullopt, wallTo, kept.setupSteps,
+                    steps, visit);
+            }
             if (ended == WalkEnd::outOfSteps)
                 cutShort = true;
         }

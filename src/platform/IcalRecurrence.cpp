@@ -65,6 +65,16 @@ bool monthDaysExist(const icalrecurrencetype& rule, int startMonth)
     return false;
 }
 
+// The list sorted by `less`, each value once.
+template <size_t N, class Less>
+void inOrder(short (&parts)[N], Less&& less)
+{
+    const int n = partCount(parts);
+    std::sort(parts, parts + n, less);
+    const auto kept = std::unique(parts, parts + n) - parts;
+    std::fill(parts + kept, parts + n, static_cast<short>(ICAL_RECURRENCE_ARRAY_MAX));
+}
+
 template <size_t N>
 bool sameParts(const short (&a)[N], const short (&b)[N])
 {
@@ -242,6 +252,38 @@ Cost costOf(const icalrecurrencetype& rule)
     }
 }
 
+icalrecurrencetype normalized(icalrecurrencetype rule)
+{
+    const auto rising = [](short a, short b) { return a < b; };
+    inOrder(rule.by_second, rising);
+    inOrder(rule.by_minute, rising);
+    inOrder(rule.by_hour, rising);
+    inOrder(rule.by_month_day, rising);
+    inOrder(rule.by_year_day, rising);
+    inOrder(rule.by_week_no, rising);
+    inOrder(rule.by_month, rising);
+    inOrder(rule.by_set_pos, rising);
+    // Days run from the week's first, as libical's reader puts them; the same
+    // day at several positions keeps an order the reader leaves alone.
+    const int weekStart = rule.week_start;
+    const auto key = [weekStart](short day) {
+        return std::pair((icalrecurrencetype_day_day_of_week(day) - weekStart + 7) % 7,
+            icalrecurrencetype_day_position(day));
+    };
+    inOrder(rule.by_day, [&](short a, short b) { return key(a) < key(b); });
+    return rule;
+}
+
+bool isSteady(const icalrecurrencetype& rule, const icaltimetype& at)
+{
+    // The lists libical walks as an odometer: the frequency's own and those below it.
+    const bool hour = rule.freq != ICAL_HOURLY_RECURRENCE || !hasParts(rule.by_hour) || at.hour == rule.by_hour[0];
+    const bool minute = (rule.freq != ICAL_HOURLY_RECURRENCE && rule.freq != ICAL_MINUTELY_RECURRENCE)
+        || !hasParts(rule.by_minute) || at.minute == rule.by_minute[0];
+    const bool second = !isSubDaily(rule.freq) || !hasParts(rule.by_second) || at.second == rule.by_second[0];
+    return hour && minute && second;
+}
+
 icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& want)
 {
     const qint64 n = std::max<int>(rule.interval, 1);
@@ -275,6 +317,63 @@ icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype&
     if (k <= 0)
         return start;
     return fromSeconds(secondsOf(start) + k * step, start.is_date);
+}
+
+std::optional<qint64> subDailyStart(const icalrecurrencetype& rule, const icaltimetype& start, qint64 steady,
+    qint64 want, qint64& steps)
+{
+    if (!isSubDaily(rule.freq) || start.is_date || want < steady)
+        return std::nullopt;
+    const bool hours = hasParts(rule.by_hour);
+    const bool minutes = hasParts(rule.by_minute);
+    const bool seconds = hasParts(rule.by_second);
+    const int hour = hours ? rule.by_hour[0] : start.hour;
+    const int minute = minutes ? rule.by_minute[0] : start.minute;
+    const int second = seconds ? rule.by_second[0] : start.second;
+    bool weekdays[8] = {};
+    const bool days = hasParts(rule.by_day);
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        weekdays[icalrecurrencetype_day_day_of_week(rule.by_day[i]) % 8] = true;
+    // The points libical may begin at: its grid when the frequency's own
+    // field has no list (libical leaves INTERVAL aside when it has one), else
+    // every value of the next field up that has none. Either way a listed
+    // field below the frequency keeps its first value.
+    const qint64 base = daysFromCivil(start.year, start.month, start.day) * kDay + hour * 3600 + minute * 60 + second;
+    const qint64 interval = std::max<int>(rule.interval, 1);
+    qint64 spacing = kDay;
+    if (rule.freq == ICAL_HOURLY_RECURRENCE && !hours)
+        spacing = interval * 3600;
+    else if (rule.freq == ICAL_MINUTELY_RECURRENCE && !minutes)
+        spacing = interval * 60;
+    else if (rule.freq == ICAL_SECONDLY_RECURRENCE && !seconds)
+        spacing = interval;
+    else if (rule.freq == ICAL_SECONDLY_RECURRENCE && !minutes)
+        spacing = 60;
+    else if (rule.freq != ICAL_HOURLY_RECURRENCE && !hours)
+        spacing = 3600;
+    auto floorDiv = [](qint64 a, qint64 b) { return a / b - (a % b < 0 ? 1 : 0); };
+    // Each point that does not fit sends the search back past the day, hour
+    // or minute that rules it out, so sparse rules cost a few steps a day.
+    for (qint64 at = want; steps > 0;) {
+        --steps;
+        const qint64 point = base + floorDiv(at - base, spacing) * spacing;
+        if (point < steady)
+            return std::nullopt;
+        const qint64 day = floorDiv(point, kDay);
+        const qint64 inDay = point - day * kDay;
+        const int h = static_cast<int>(inDay / 3600);
+        const int m = static_cast<int>(inDay / 60 % 60);
+        // 1 January 1970 was a Thursday, day 5 of libical's week.
+        if (days && !weekdays[(day % 7 + 7 + 4) % 7 + 1])
+            at = day * kDay - 1;
+        else if (hours && h != hour)
+            at = (h > hour ? day : day - 1) * kDay + hour * 3600 + 3599;
+        else if (minutes && m != minute)
+            at = point - inDay % 3600 - (m > minute ? 0 : 3600) + minute * 60 + 59;
+        else
+            return point;
+    }
+    return std::nullopt;
 }
 
 } // namespace platform::recurrence

@@ -45,10 +45,30 @@ std::optional<int> yearsToFirst(icalrecurrencetype rule, const icaltimetype& sta
 // libical's few kilobytes of parsed rule; empty when the text would not read
 // back to the same rule.
 QByteArray ruleText(icalrecurrencetype rule);
+// The rule with every BY list in rising order and each value once. The
+// standard reads a list as a set; libical walks it in the order written, and
+// answers out of order or twice otherwise.
+icalrecurrencetype normalized(icalrecurrencetype rule);
+// Whether libical, having answered `at` for a normalized rule, holds every
+// list it walks at the list's first value again: from a start that does not,
+// it may answer its first few times out of order or twice; from such an
+// answer on it answers in order.
+bool isSteady(const icalrecurrencetype& rule, const icaltimetype& at);
 // The last point of the rule's interval grid, counted from its start, that
 // lies at least one interval before `want`; the rule's occurrences from that
-// point on are the same as those of the whole rule.
+// point on are the same as those of the whole rule. For daily and longer
+// periods, whose days the start decides.
 icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& want);
+// Where libical may begin a normalized rule below daily frequency, in place
+// of its start, and still answer from there on as it does from the start:
+// the last point at or before `want` (seconds) that matches the rule and
+// holds each listed hour, minute and second at the list's first value, not
+// before the rule's first steady answer `steady`. libical counts such a
+// rule's grid from the start with those fields set so, and loses the first
+// matches of a start that is not such a point. None when there is no such
+// point; each point tried costs a step.
+std::optional<qint64> subDailyStart(const icalrecurrencetype& rule, const icaltimetype& start, qint64 steady,
+    qint64 want, qint64& steps);
 
 // What the iterator's search costs: for every period of the rule's frequency
 // it passes, one step per time of day it tries, and at least one per answer.
@@ -108,7 +128,6 @@ WalkEnd walk(icalrecurrencetype rule, const icaltimetype& dtstart, const std::op
         return WalkEnd::done;
     }
     qint64 previous = secondsOf(origin);
-    bool first = true;
     WalkEnd ended = WalkEnd::done;
     for (;;) {
         const icaltimetype next = icalrecur_iterator_next(it);
@@ -117,13 +136,11 @@ WalkEnd walk(icalrecurrencetype rule, const icaltimetype& dtstart, const std::op
             ended = limited ? WalkEnd::outOfSteps : WalkEnd::done;
             break;
         }
+        // An answer out of order or repeated is still handed on; each costs a
+        // step, so an iterator that stands still runs out of them.
         const qint64 at = secondsOf(next);
-        // An iterator that stands still or runs back has lost its way.
-        if (at < previous || (at == previous && !first))
-            break;
-        first = false;
         steps -= std::max<qint64>(1, cost.stepsFor(at - previous));
-        previous = at;
+        previous = std::max(previous, at);
         if (!visit(next)) {
             ended = WalkEnd::stopped;
             break;

@@ -328,7 +328,7 @@ bool changesOf(icalcomponent* observance, std::vector<IcalZone::Change>& out, qi
         }
         if (icalproperty_isa(p) != ICAL_RRULE_PROPERTY)
             continue;
-        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        const icalrecurrencetype rule = normalized(icalproperty_get_rrule(p));
         icaltimetype until = rule.until;
         // UNTIL in UTC becomes wall-clock time through the offset before the change.
         if (!isNull(until) && icaltime_is_utc(until))
@@ -379,7 +379,7 @@ bool hasUsableRules(icalcomponent* zone)
             continue;
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            const icalrecurrencetype rule = normalized(icalproperty_get_rrule(p));
             if (!isYearlyObservance(rule) && !expansionStart(rule, *start))
                 return false;
         }

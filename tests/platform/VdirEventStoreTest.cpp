@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <thread>
 
 using platform::AuthorizationStatus;
@@ -100,6 +102,32 @@ protected:
                     + e->endDate.toLocalTime().toString(format) + (e->isAllDay ? QStringLiteral(" all-day") : QString());
         }
         return lines;
+    }
+
+    // Why the events in [begin, end) are not exactly the instants of
+    // `expected` (in order) there; nothing when they are.
+    std::optional<QString> wrongWindow(const QList<QDateTime>& expected, const QDateTime& begin, const QDateTime& end)
+    {
+        QList<QDateTime> want;
+        for (const QDateTime& at : expected) {
+            if (at >= begin && at < end)
+                want << at;
+        }
+        QList<QDateTime> found;
+        for (const auto& e : store->eventsMatching(
+                 platform::EventStore::predicateForEvents(begin, end, store->calendars(EntityType::event))))
+            found << e->startDate.toUTC();
+        std::sort(found.begin(), found.end());
+        if (found == want)
+            return std::nullopt;
+        auto text = [](const QList<QDateTime>& list) {
+            QStringList out;
+            for (const QDateTime& at : list.mid(0, 30))
+                out << at.toString(Qt::ISODate);
+            return out.join(QLatin1Char(' ')) + (list.size() > 30 ? QStringLiteral(" ... %1 in all").arg(list.size()) : QString());
+        };
+        return QStringLiteral("window %1 to %2: %3 instead of %4")
+            .arg(begin.toString(Qt::ISODate), end.toString(Qt::ISODate), text(found), text(want));
     }
 
     std::optional<QList<platform::ReminderRef>> reminders()
@@ -845,6 +873,422 @@ TEST_F(VdirEventStoreTest, ChangesOnDiskReachTheNextQuery)
     EXPECT_EQ(day(2024, 6, 1), QStringList({"Floating 2024-06-01 10:00:00/2024-06-01 10:00:00"}));
     LocalZone tokyo("Asia/Tokyo");
     EXPECT_EQ(day(2024, 6, 1), QStringList({"Floating 2024-06-01 10:00:00/2024-06-01 10:00:00"}));
+}
+
+// Instants written out by hand, in UTC: each listed time ("HH:mm" or
+// "HH:mm:ss") of each of `days` days from `first`, or each listed instant.
+QList<QDateTime> onDays(const char* first, int days, std::initializer_list<const char*> times)
+{
+    QList<QDateTime> out;
+    const QDate day = QDate::fromString(QLatin1String(first), Qt::ISODate);
+    for (int i = 0; i < days; ++i) {
+        for (const char* time : times) {
+            const QString text = QLatin1String(time);
+            out << QDateTime(day.addDays(i), QTime::fromString(text, text.size() > 5 ? "HH:mm:ss" : "HH:mm"), Qt::UTC);
+        }
+    }
+    return out;
+}
+
+QList<QDateTime> instants(std::initializer_list<const char*> utc)
+{
+    QList<QDateTime> out;
+    for (const char* at : utc)
+        out << QDateTime::fromString(QLatin1String(at), Qt::ISODate);
+    return out;
+}
+
+struct RepeatCase {
+    const char* name;
+    const char* city; // where its times are written, or "UTC"
+    QByteArray start; // DTSTART's wall clock
+    QByteArray rule;
+    const char* display;  // the zone of its day views
+    const char* firstDay; // the first of fourteen day views
+    QList<QDateTime> expected;
+    // For a rule without end: the span within which `expected` is all.
+    const char* from = nullptr;
+    const char* until = nullptr;
+};
+
+// Every 20 minutes from 9:00 to 16:40 in New York's summer.
+const std::initializer_list<const char*> everyTwentyMinutes = {"13:00", "13:20", "13:40", "14:00", "14:20", "14:40",
+    "15:00", "15:20", "15:40", "16:00", "16:20", "16:40", "17:00", "17:20", "17:40", "18:00", "18:20", "18:40", "19:00",
+    "19:20", "19:40", "20:00", "20:20", "20:40"};
+
+const QList<RepeatCase>& repeatCases()
+{
+    static const QList<RepeatCase> cases = {
+        // The standard's own examples of rules within a day (RFC 5545, 3.8.5.3).
+        {"every 3 hours from 9:00 to 17:00, UNTIL as the standard writes it (17:00Z is 13:00 in New York)",
+            "America/New_York", "19970902T090000", "FREQ=HOURLY;INTERVAL=3;UNTIL=19970902T170000Z", "America/New_York",
+            "1997-09-01", instants({"1997-09-02T13:00:00Z", "1997-09-02T16:00:00Z"})},
+        {"every 3 hours from 9:00 to 17:00", "America/New_York", "19970902T090000",
+            "FREQ=HOURLY;INTERVAL=3;UNTIL=19970902T210000Z", "America/New_York", "1997-09-01",
+            instants({"1997-09-02T13:00:00Z", "1997-09-02T16:00:00Z", "1997-09-02T19:00:00Z"})},
+        {"every 15 minutes for 6 occurrences", "America/New_York", "19970902T090000", "FREQ=MINUTELY;INTERVAL=15;COUNT=6",
+            "America/New_York", "1997-09-01", onDays("1997-09-02", 1, {"13:00", "13:15", "13:30", "13:45", "14:00", "14:15"})},
+        {"every hour and a half for 4 occurrences", "America/New_York", "19970902T090000", "FREQ=MINUTELY;INTERVAL=90;COUNT=4",
+            "America/New_York", "1997-09-01", onDays("1997-09-02", 1, {"13:00", "14:30", "16:00", "17:30"})},
+        {"every 20 minutes from 9:00 to 16:40, daily", "America/New_York", "19970902T090000",
+            "FREQ=DAILY;BYHOUR=9,10,11,12,13,14,15,16;BYMINUTE=0,20,40", "Pacific/Honolulu", "1997-09-01",
+            onDays("1997-09-02", 13, everyTwentyMinutes), nullptr, "1997-09-15T10:00:00Z"},
+        {"every 20 minutes from 9:00 to 16:40, minutely (the Honolulu day view of 3 September lost 13:00Z and 13:20Z)",
+            "America/New_York", "19970902T090000", "FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16",
+            "Pacific/Honolulu", "1997-09-01", onDays("1997-09-02", 13, everyTwentyMinutes), nullptr, "1997-09-15T10:00:00Z"},
+        {"every 20 minutes from 9:00 to 16:40, hourly", "America/New_York", "19970902T090000",
+            "FREQ=HOURLY;BYHOUR=9,10,11,12,13,14,15,16;BYMINUTE=0,20,40", "Pacific/Honolulu", "1997-09-01",
+            onDays("1997-09-02", 13, everyTwentyMinutes), nullptr, "1997-09-15T10:00:00Z"},
+        // Reported: New York day views lost 06:00Z every day.
+        {"every 2 hours at 8, 10 and 12 in Berlin", "Europe/Berlin", "20240902T080000",
+            "FREQ=HOURLY;INTERVAL=2;BYHOUR=8,10,12", "America/New_York", "2024-09-03",
+            onDays("2024-09-02", 15, {"06:00", "08:00", "10:00"}), nullptr, "2024-09-17T04:00:00Z"},
+        // Reported: a window opened shortly before 31 October 22:12:34Z lost it.
+        {"Thursdays at 22 and 23, 4 times", "UTC", "20241024T221234", "FREQ=HOURLY;BYDAY=TH;BYHOUR=22,23;COUNT=4", "UTC",
+            "2024-10-23",
+            instants({"2024-10-24T22:12:34Z", "2024-10-24T23:12:34Z", "2024-10-31T22:12:34Z", "2024-10-31T23:12:34Z"})},
+        // Reported: lists out of order ended the series on its first day, or
+        // after 2 of 6 occurrences, or after the start.
+        {"daily at 14 and 9", "Europe/Berlin", "20240902T090000", "FREQ=DAILY;BYHOUR=14,9", "Europe/Berlin", "2024-09-02",
+            onDays("2024-09-02", 14, {"07:00", "12:00"}), nullptr, "2024-09-15T22:00:00Z"},
+        {"hourly at :30 and :00, 6 times", "UTC", "20240902T090000", "FREQ=HOURLY;BYMINUTE=30,0;COUNT=6", "UTC", "2024-09-01",
+            onDays("2024-09-02", 1, {"09:00", "09:30", "10:00", "10:30", "11:00", "11:30"})},
+        {"every second :05 and :04, 5 times", "UTC", "20240902T090004", "FREQ=SECONDLY;BYSECOND=5,4;COUNT=5", "UTC",
+            "2024-09-01", onDays("2024-09-02", 1, {"09:00:04", "09:00:05", "09:01:04", "09:01:05", "09:02:04"})},
+        // Within a day across clock changes, lists out of order and repeated.
+        {"every 2 hours at 12, 8, 10 and 8 in Berlin, across its autumn change", "Europe/Berlin", "20241020T080000",
+            "FREQ=HOURLY;INTERVAL=2;BYHOUR=12,8,10,8", "America/New_York", "2024-10-20",
+            onDays("2024-10-20", 7, {"06:00", "08:00", "10:00"}) + onDays("2024-10-27", 7, {"07:00", "09:00", "11:00"}),
+            nullptr, "2024-11-03T04:00:00Z"},
+        // 01:00 on 3 November is the first of the two; 02:00 comes once.
+        {"weekends at 3, 1 and 2 in New York, across its autumn change", "America/New_York", "20241026T010000",
+            "FREQ=HOURLY;BYDAY=SU,SA,SU;BYHOUR=3,1,2", "Europe/Berlin", "2024-10-26",
+            onDays("2024-10-26", 2, {"05:00", "06:00", "07:00"}) + onDays("2024-11-02", 1, {"05:00", "06:00", "07:00"})
+                + onDays("2024-11-03", 1, {"05:00", "07:00", "08:00"}),
+            nullptr, "2024-11-08T23:00:00Z"},
+        // 02:00 and 02:30 on 10 March are skipped and read as 03:00 and 03:30, the same instants as those.
+        {"every 30 minutes from 1:00 to 3:30 in New York, across its spring change, until a UTC time", "America/New_York",
+            "20240309T013000", "FREQ=MINUTELY;INTERVAL=30;BYHOUR=1,2,3;UNTIL=20240311T080000Z", "Europe/Berlin", "2024-03-09",
+            onDays("2024-03-09", 1, {"06:30", "07:00", "07:30", "08:00", "08:30"})
+                + onDays("2024-03-10", 1, {"06:00", "06:30", "07:00", "07:30"})
+                + onDays("2024-03-11", 1, {"05:00", "05:30", "06:00", "06:30", "07:00", "07:30"})},
+        {"every 45 minutes at 10 and 9 on Fridays and Sundays in Berlin, across its spring change", "Europe/Berlin",
+            "20240329T090000", "FREQ=MINUTELY;INTERVAL=45;BYDAY=FR,SU;BYHOUR=10,9", "Asia/Tokyo", "2024-03-29",
+            onDays("2024-03-29", 1, {"08:00", "08:45", "09:30"}) + onDays("2024-03-31", 1, {"07:00", "07:45", "08:30"})
+                + onDays("2024-04-05", 1, {"07:00", "07:45", "08:30"}) + onDays("2024-04-07", 1, {"07:00", "07:45", "08:30"}),
+            nullptr, "2024-04-11T15:00:00Z"},
+        // Each list out of order with a value twice.
+        {"every 10 minutes at :30 and :00 seconds, 6 times", "UTC", "20240902T120000",
+            "FREQ=MINUTELY;INTERVAL=10;BYSECOND=30,0,30;COUNT=6", "UTC", "2024-09-01",
+            onDays("2024-09-02", 1, {"12:00:00", "12:00:30", "12:10:00", "12:10:30", "12:20:00", "12:20:30"})},
+        {"every 5 hours at :45 and :15", "UTC", "20240902T081500", "FREQ=HOURLY;INTERVAL=5;BYMINUTE=45,15,45;UNTIL=20240903T235959Z",
+            "UTC", "2024-09-01",
+            onDays("2024-09-02", 1, {"08:15", "08:45", "13:15", "13:45", "18:15", "18:45", "23:15", "23:45"})
+                + onDays("2024-09-03", 1, {"04:15", "04:45", "09:15", "09:45", "14:15", "14:45", "19:15", "19:45"})},
+        {"hourly at 14 and 9, from 14:00", "UTC", "20240902T140000", "FREQ=HOURLY;BYHOUR=14,9,14;UNTIL=20240906T235959Z", "UTC",
+            "2024-09-01", instants({"2024-09-02T14:00:00Z"}) + onDays("2024-09-03", 4, {"09:00", "14:00"})},
+        {"every 3 days at 18:30 and 6:30 in Berlin, across its autumn change", "Europe/Berlin", "20241021T063000",
+            "FREQ=DAILY;INTERVAL=3;BYHOUR=18,6,18;BYMINUTE=30", "Europe/Berlin", "2024-10-21",
+            onDays("2024-10-21", 1, {"04:30", "16:30"}) + onDays("2024-10-24", 1, {"04:30", "16:30"})
+                + onDays("2024-10-27", 1, {"05:30", "17:30"}) + onDays("2024-10-30", 1, {"05:30", "17:30"})
+                + onDays("2024-11-02", 1, {"05:30", "17:30"}),
+            nullptr, "2024-11-03T23:00:00Z"},
+        {"weekly on Friday, Monday, Friday and Wednesday, 7 times", "America/New_York", "20241028T170000",
+            "FREQ=WEEKLY;BYDAY=FR,MO,FR,WE;COUNT=7", "Europe/Berlin", "2024-10-28",
+            instants({"2024-10-28T21:00:00Z", "2024-10-30T21:00:00Z", "2024-11-01T21:00:00Z", "2024-11-04T22:00:00Z",
+                "2024-11-06T22:00:00Z", "2024-11-08T22:00:00Z", "2024-11-11T22:00:00Z"})},
+        {"monthly on the 20th, 5th, 20th and last, 7 times", "UTC", "20240105T100000",
+            "FREQ=MONTHLY;BYMONTHDAY=20,5,20,-1;COUNT=7", "UTC", "2024-01-04",
+            instants({"2024-01-05T10:00:00Z", "2024-01-20T10:00:00Z", "2024-01-31T10:00:00Z", "2024-02-05T10:00:00Z",
+                "2024-02-20T10:00:00Z", "2024-02-29T10:00:00Z", "2024-03-05T10:00:00Z"})},
+        {"yearly on 1 November, February and November, 5 times", "UTC", "20240201T100000",
+            "FREQ=YEARLY;BYMONTH=11,2,11;BYMONTHDAY=1;COUNT=5", "UTC", "2024-01-31",
+            instants({"2024-02-01T10:00:00Z", "2024-11-01T10:00:00Z", "2025-02-01T10:00:00Z", "2025-11-01T10:00:00Z",
+                "2026-02-01T10:00:00Z"})},
+        {"yearly on days 100, 1, last and 100, 6 times", "UTC", "20240101T100000", "FREQ=YEARLY;BYYEARDAY=100,1,-1,100;COUNT=6",
+            "UTC", "2023-12-31",
+            instants({"2024-01-01T10:00:00Z", "2024-04-09T10:00:00Z", "2024-12-31T10:00:00Z", "2025-01-01T10:00:00Z",
+                "2025-04-10T10:00:00Z", "2025-12-31T10:00:00Z"})},
+        // Week 1 of 2025 begins on 30 December 2024.
+        {"yearly on Monday of weeks 20, 1 and 20, 4 times", "UTC", "20240101T100000",
+            "FREQ=YEARLY;BYWEEKNO=20,1,20;BYDAY=MO;COUNT=4", "UTC", "2023-12-31",
+            instants({"2024-01-01T10:00:00Z", "2024-05-13T10:00:00Z", "2024-12-30T10:00:00Z", "2025-05-12T10:00:00Z"})},
+        {"monthly on the last, first and last weekday, 6 times", "UTC", "20240902T090000",
+            "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1,1,-1;COUNT=6", "UTC", "2024-09-01",
+            instants({"2024-09-02T09:00:00Z", "2024-09-30T09:00:00Z", "2024-10-01T09:00:00Z", "2024-10-31T09:00:00Z",
+                "2024-11-01T09:00:00Z", "2024-11-29T09:00:00Z"})},
+        // Begun years before the days shown.
+        {"every 5 minutes of 9:00 on Mondays since 2019", "UTC", "20190107T090000", "FREQ=MINUTELY;INTERVAL=5;BYDAY=MO;BYHOUR=9",
+            "UTC", "2024-09-02",
+            onDays("2024-09-02", 1, {"09:00", "09:05", "09:10", "09:15", "09:20", "09:25", "09:30", "09:35", "09:40", "09:45", "09:50", "09:55"})
+                + onDays("2024-09-09", 1, {"09:00", "09:05", "09:10", "09:15", "09:20", "09:25", "09:30", "09:35", "09:40", "09:45", "09:50", "09:55"}),
+            "2024-09-01T00:00:00Z", "2024-09-16T00:00:00Z"},
+        {"hourly at 17 and 9, :30 and :00, on Thursdays and Mondays since 2019 in Berlin, across its autumn change",
+            "Europe/Berlin", "20190107T090000", "FREQ=HOURLY;BYDAY=TH,MO;BYHOUR=17,9;BYMINUTE=30,0", "Europe/Berlin",
+            "2024-10-21",
+            onDays("2024-10-21", 1, {"07:00", "07:30", "15:00", "15:30"}) + onDays("2024-10-24", 1, {"07:00", "07:30", "15:00", "15:30"})
+                + onDays("2024-10-28", 1, {"08:00", "08:30", "16:00", "16:30"}) + onDays("2024-10-31", 1, {"08:00", "08:30", "16:00", "16:30"}),
+            "2024-10-20T00:00:00Z", "2024-11-03T23:00:00Z"},
+    };
+    return cases;
+}
+
+// Each rule in each way a file may give its zone, asked for many windows: the
+// day views of two weeks in another zone, windows opened from 0 s to 3 days
+// before an instance or just after one, and one over the whole run. Each must
+// hold exactly the instances written out by hand.
+TEST_F(VdirEventStoreTest, EveryWindowHoldsExactlyTheInstancesOfTheWholeRule)
+{
+    int windows = 0;
+    QStringList wrong;
+    QStringList summary; // of each rule in each shape that went wrong
+    for (const RepeatCase& c : repeatCases()) {
+        const bool utc = QByteArray(c.city) == "UTC";
+        struct Shape {
+            const char* name;
+            QByteArray tzid;
+            QByteArray zoneText;
+            const char* desktop;
+        };
+        const QList<Shape> shapes = utc
+            ? QList<Shape>{{"UTC", {}, {}, "Europe/Berlin"}, {"floating", {}, {}, "UTC"}}
+            : QList<Shape>{{"database name", c.city, {}, "Europe/Berlin"},
+                  {"own VTIMEZONE", "Local time", databaseZoneRenamed(c.city, "Local time"), "Europe/Berlin"},
+                  {"floating", {}, {}, c.city}};
+        for (const Shape& shape : shapes) {
+            LocalZone desktop(shape.desktop);
+            root = testenv::makeTempDir(QStringLiteral("rules"));
+            store = std::make_shared<platform::VdirEventStore>(root);
+            testenv::clearLog();
+            const QByteArray start = "DTSTART" + (shape.tzid.isEmpty() ? QByteArray() : ";TZID=" + shape.tzid) + ":"
+                + c.start + (utc && QByteArray(shape.name) == "UTC" ? "Z" : "");
+            write(QStringLiteral("cal/rule.ics"),
+                calendar(shape.zoneText + vevent("UID:r\r\nSUMMARY:Rule\r\n" + start + "\r\nRRULE:" + c.rule + "\r\n")));
+            const QString where = QStringLiteral("%1 (%2)").arg(QLatin1String(c.name), QLatin1String(shape.name));
+
+            QList<QDateTime> expected = c.expected;
+            std::sort(expected.begin(), expected.end());
+            const QDateTime from = c.from ? QDateTime::fromString(QLatin1String(c.from), Qt::ISODate) : QDateTime();
+            const QDateTime until = c.until ? QDateTime::fromString(QLatin1String(c.until), Qt::ISODate) : QDateTime();
+            QList<std::pair<QDateTime, QDateTime>> asked;
+            const QTimeZone display(c.display);
+            const QDate firstDay = QDate::fromString(QLatin1String(c.firstDay), Qt::ISODate);
+            for (int i = 0; i < 14; ++i)
+                asked.append({firstDay.addDays(i).startOfDay(display), firstDay.addDays(i + 1).startOfDay(display)});
+            const qsizetype n = expected.size();
+            for (qsizetype i = 0; i < n; ++i) {
+                // A few instances spread over the run, and its first ones.
+                if (n > 16 && i > 2 && i % ((n + 15) / 16) != 0)
+                    continue;
+                const QDateTime at = expected[i];
+                for (const qint64 before : {0, 1, 59, 3600, 43200, 86399, 86400, 172801, 259200})
+                    asked.append({at.addSecs(-before), at.addSecs(1)});
+                asked.append({at.addSecs(1), at.addSecs(86401)});
+            }
+            asked.append({from.isValid() ? from : expected.first().addDays(-1), until.isValid() ? until : expected.last().addDays(1)});
+
+            const qsizetype wrongBefore = wrong.size();
+            int here = 0;
+            for (const auto& [begin, end] : std::as_const(asked)) {
+                if ((from.isValid() && begin < from) || (until.isValid() && end > until))
+                    continue;
+                ++here;
+                if (const auto why = wrongWindow(expected, begin, end))
+                    wrong << where + QStringLiteral(", ") + *why;
+            }
+            windows += here;
+            if (wrong.size() > wrongBefore)
+                summary << QStringLiteral("%1: %2 of %3 windows wrong").arg(where).arg(wrong.size() - wrongBefore).arg(here);
+            for (const QString& line : testenv::logLines())
+                wrong << where + QStringLiteral(" logged: ") + line;
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << windows << " windows wrong\n"
+                                 << summary.join(QLatin1Char('\n')).toStdString() << "\nthe first of them:\n"
+                                 << wrong.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+}
+
+// A rule's BY lists as generated: in rising order, each value once.
+struct GeneratedRule {
+    QByteArray head; // FREQ, INTERVAL, COUNT or UNTIL, WKST
+    QList<std::pair<QByteArray, QList<QByteArray>>> lists;
+
+    QByteArray text(bool shuffled, std::mt19937& random) const
+    {
+        QByteArray out = head;
+        for (auto [name, values] : lists) {
+            if (shuffled) {
+                values.append(values[std::uniform_int_distribution<qsizetype>(0, values.size() - 1)(random)]);
+                std::shuffle(values.begin(), values.end(), random);
+            }
+            out += ";" + name + "=" + values.join(',');
+        }
+        return out;
+    }
+};
+
+QDateTime instantOf(const icaltimetype& t)
+{
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
+}
+
+// Many generated rules in UTC, their lists written out of order with a value
+// twice, each asked for day views and windows opened at, just before and
+// just after its instances: each window holds what libical's iterator gives
+// from DTSTART for the same rule with its lists in order, sorted, each
+// instance once, cut to the window, with DTSTART itself.
+TEST_F(VdirEventStoreTest, GeneratedRulesAnswerAsTheWholeRuleFromItsStart)
+{
+    std::mt19937 random(20240902);
+    auto pick = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+    const char* const weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    const char* const frequencies[] = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+    // How far each frequency is followed, within the store's budget for one query.
+    const qint64 horizons[] = {3 * 3600, 2 * 86400, 15 * 86400, 120 * 86400, 400 * 86400, 4 * 365 * 86400, 12 * 365 * 86400};
+    int windows = 0;
+    int rules = 0;
+    QStringList wrong;
+    for (int n = 0; n < 140; ++n) {
+        const int f = n % 7;
+        GeneratedRule rule;
+        rule.head = "FREQ=" + QByteArray(frequencies[f]);
+        if (pick(0, 1))
+            rule.head += ";INTERVAL=" + QByteArray::number(pick(1, f < 3 ? 45 : 3));
+        auto list = [&](const char* name, int lowest, int highest, int most, bool negative = false) {
+            QList<int> values;
+            for (int i = pick(1, most); i > 0; --i)
+                values.append(pick(lowest, highest) * (negative && pick(0, 2) == 0 ? -1 : 1));
+            std::sort(values.begin(), values.end());
+            values.erase(std::unique(values.begin(), values.end()), values.end());
+            QList<QByteArray> texts;
+            for (const int value : values)
+                texts.append(QByteArray::number(value));
+            rule.lists.append({name, texts});
+        };
+        auto days = [&](bool positions) {
+            QList<int> values;
+            for (int i = pick(1, 3); i > 0; --i)
+                values.append(pick(0, 6) + 8 * (positions && pick(0, 2) == 0 ? pick(-2, 4) : 0));
+            std::sort(values.begin(), values.end());
+            values.erase(std::unique(values.begin(), values.end()), values.end());
+            QList<QByteArray> texts;
+            for (const int value : values) {
+                const int position = value >= 0 ? value / 8 : -((-value + 7) / 8);
+                texts.append((position ? QByteArray::number(position) : QByteArray()) + weekdays[value - position * 8]);
+            }
+            rule.lists.append({"BYDAY", texts});
+        };
+        // Only shapes the store expands: weekdays without a position below
+        // monthly frequency, week numbers only yearly and with plain weekdays.
+        if (f != 0 && pick(0, 2) == 0)
+            rule.head += ";WKST=SU";
+        if (f >= 1 && f <= 4 && pick(0, 2) == 0)
+            days(false);
+        if (f == 5 && pick(0, 2) == 0)
+            days(true);
+        if (f == 6 && pick(0, 3) == 0) {
+            list("BYWEEKNO", 1, 52, 2, true);
+            days(false);
+        } else if (f == 6 && pick(0, 2) == 0) {
+            days(pick(0, 1));
+        }
+        if (f >= 3 && pick(0, 3) == 0)
+            list("BYMONTH", 1, 12, 4);
+        if ((f == 5 || f == 6) && pick(0, 2) == 0)
+            list("BYMONTHDAY", 1, 28, 3, true);
+        if (f == 6 && pick(0, 4) == 0)
+            list("BYYEARDAY", 1, 200, 3, true);
+        if (f >= 5 && pick(0, 4) == 0)
+            list("BYSETPOS", 1, 3, 2, true);
+        if (f != 0 && pick(0, 1))
+            list("BYHOUR", 0, 23, f < 3 ? 4 : 2);
+        if (pick(0, 2) == 0)
+            list("BYMINUTE", 0, 59, 3);
+        if (pick(0, 2) == 0)
+            list("BYSECOND", 0, 59, 2);
+        const QDateTime start(QDate(2024, pick(1, 12), pick(1, 28)), QTime(pick(0, 23), pick(0, 59), pick(0, 59)), Qt::UTC);
+        qint64 horizon = horizons[f];
+        QDateTime last = start.addSecs(horizon);
+        if (pick(0, 3) == 0)
+            rule.head += ";COUNT=" + QByteArray::number(pick(1, 40));
+        else if (pick(0, 2) == 0) {
+            last = start.addSecs(horizon / pick(2, 8));
+            rule.head += ";UNTIL=" + last.toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1();
+        }
+        const QByteArray ordered = rule.text(false, random);
+
+        // What libical gives from DTSTART for the rule in order, up to the horizon.
+        icalrecurrencetype whole = icalrecurrencetype_from_string(ordered.constData());
+        const int count = whole.count;
+        whole.count = 0;
+        whole.until = icaltime_null_time();
+        icaltimetype dtstart = icaltime_from_string(start.toString(QStringLiteral("yyyyMMddTHHmmss")).toLatin1().constData());
+        icalrecur_iterator* it = icalrecur_iterator_new(whole, dtstart);
+        if (!it)
+            continue;
+        QList<QDateTime> expected;
+        for (icaltimetype next = icalrecur_iterator_next(it); !icaltime_is_null_time(next); next = icalrecur_iterator_next(it)) {
+            const QDateTime at = instantOf(next);
+            if (at > start.addSecs(horizon))
+                break;
+            // A dense rule is followed for less long.
+            if (expected.size() >= 20000) {
+                horizon = start.secsTo(at) / 2;
+                break;
+            }
+            expected.append(at);
+        }
+        icalrecur_iterator_free(it);
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        if (count > 0)
+            expected = expected.mid(0, count);
+        expected.erase(std::remove_if(expected.begin(), expected.end(), [&](const QDateTime& at) { return at > last; }),
+            expected.end());
+        if (!expected.contains(start))
+            expected.prepend(start);
+
+        root = testenv::makeTempDir(QStringLiteral("generated"));
+        store = std::make_shared<platform::VdirEventStore>(root);
+        testenv::clearLog();
+        const QByteArray written = rule.text(true, random);
+        write(QStringLiteral("cal/rule.ics"),
+            calendar(vevent("UID:g\r\nSUMMARY:Generated\r\nDTSTART:" + start.toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1()
+                + "\r\nRRULE:" + written + "\r\n")));
+        // Below daily frequency a window spans what one query expands of one
+        // event: at most 2000 instances.
+        const qint64 span = f == 0 ? 1200 : f == 1 ? 43200 : 86400;
+        QList<std::pair<QDateTime, QDateTime>> asked;
+        for (int i = 0; i < 3; ++i) {
+            const QDateTime begin = start.addSecs(std::uniform_int_distribution<qint64>(-span, horizon - span)(random));
+            asked.append({begin, begin.addSecs(span)});
+        }
+        for (int i = 0; i < 3; ++i) {
+            const QDateTime at = expected[std::uniform_int_distribution<qsizetype>(0, expected.size() - 1)(random)];
+            for (const qint64 before : {-1, 0, 1})
+                asked.append({at.addSecs(-before), at.addSecs(span - before)});
+        }
+        // A rule whose first occurrence lies decades on is refused, and one
+        // whose COUNT lies beyond the budget cut short, as said.
+        store->eventsMatching(platform::EventStore::predicateForEvents(start, start.addSecs(1), store->calendars(EntityType::event)));
+        const QString file = "EventStore: " + root + "/cal/rule.ics: repeat rule of \"Generated\" ";
+        if (testenv::logged(file + "cannot be expanded, only its first occurrence is kept")
+            || !testenv::logLines().filter(file + "cut short after ").isEmpty())
+            continue;
+        for (const auto& [begin, end] : std::as_const(asked)) {
+            if (end > start.addSecs(horizon))
+                continue;
+            ++windows;
+            if (const auto why = wrongWindow(expected, begin, end))
+                wrong << QStringLiteral("RRULE:%1 from %2, ").arg(QString::fromLatin1(written), start.toString(Qt::ISODate)) + *why;
+        }
+        for (const QString& line : testenv::logLines())
+            wrong << QStringLiteral("RRULE:%1 from %2 logged: %3").arg(QString::fromLatin1(written), start.toString(Qt::ISODate), line);
+        ++rules;
+    }
+    EXPECT_GT(rules, 130);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << windows << " windows wrong:\n"
+                                 << wrong.mid(0, 30).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
