@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
@@ -73,11 +76,17 @@ const QString kBigFile = QStringLiteral("big.iso");
 // The server's test extension as a hand on the mouse and keyboard.
 class Hand {
 public:
-    explicit Hand(const QByteArray& display) : x_(XOpenDisplay(display.constData())) {}
+    explicit Hand(const QByteArray& display)
+        : x_(XOpenDisplay(display.constData())), xcb_(xcb_connect(display.constData(), nullptr))
+    {
+        // The extension answers only a client that asked for its version.
+        std::free(xcb_xfixes_query_version_reply(xcb_, xcb_xfixes_query_version(xcb_, 4, 0), nullptr));
+    }
     ~Hand()
     {
         if (x_)
             XCloseDisplay(x_);
+        xcb_disconnect(xcb_);
     }
     Hand(const Hand&) = delete;
     Hand& operator=(const Hand&) = delete;
@@ -142,8 +151,21 @@ public:
         XFlush(x_);
     }
 
+    // The name of the cursor the pointer shows: "pointer" (a hand) over a
+    // link, once the panel has taken in the move there and all before it.
+    QByteArray cursorName()
+    {
+        auto* reply = xcb_xfixes_get_cursor_image_and_name_reply(xcb_, xcb_xfixes_get_cursor_image_and_name(xcb_), nullptr);
+        if (!reply)
+            return {};
+        const QByteArray name(xcb_xfixes_get_cursor_image_and_name_name(reply), xcb_xfixes_get_cursor_image_and_name_name_length(reply));
+        std::free(reply);
+        return name;
+    }
+
 private:
     Display* x_;
+    xcb_connection_t* xcb_;
 };
 
 bool holdsOpen(qint64 pid, const QString& path)
@@ -157,24 +179,51 @@ bool holdsOpen(qint64 pid, const QString& path)
     return false;
 }
 
-// Whether light text on the dark panel shows in the rectangle: a pixel of
-// grey, neither the panel's near black nor the desktop's white.
-bool textShowsIn(Display* x, const QRect& area)
+// The middle row of what the screen shows of the kind in the rectangle:
+// where a control is drawn, read off the screen. -1 where nothing of it is.
+int middleRowOf(Display* x, const QRect& area, bool (*kind)(int red, int green, int blue))
 {
     XImage* image = XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), unsigned(area.width()), unsigned(area.height()),
         AllPlanes, ZPixmap);
     if (!image)
-        return false;
-    bool text = false;
-    for (int py = 0; py < area.height() && !text; ++py) {
-        for (int px = 0; px < area.width() && !text; ++px) {
+        return -1;
+    int first = -1;
+    int last = -1;
+    for (int py = 0; py < area.height(); ++py) {
+        for (int px = 0; px < area.width(); ++px) {
             const unsigned long pixel = XGetPixel(image, px, py);
-            const int channels[] = {int(pixel >> 16) & 0xff, int(pixel >> 8) & 0xff, int(pixel) & 0xff};
-            text = std::all_of(std::begin(channels), std::end(channels), [](int c) { return c > 0x70 && c < 0xf0; });
+            if (kind(int(pixel >> 16) & 0xff, int(pixel >> 8) & 0xff, int(pixel) & 0xff)) {
+                first = first < 0 ? py : first;
+                last = py;
+            }
         }
     }
     XDestroyImage(image);
-    return text;
+    return first < 0 ? -1 : area.y() + (first + last) / 2;
+}
+
+// Light text on the dark panel: grey, neither the panel's near black nor
+// the desktop's white.
+bool lightText(int red, int green, int blue)
+{
+    return std::min({red, green, blue}) > 0x70 && std::max({red, green, blue}) < 0xf0;
+}
+
+bool textShowsIn(Display* x, const QRect& area)
+{
+    return middleRowOf(x, area, lightText) >= 0;
+}
+
+// What the screen shows in the rectangle, to tell whether it changed.
+QByteArray screenBytes(Display* x, const QRect& area)
+{
+    XImage* image = XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), unsigned(area.width()), unsigned(area.height()),
+        AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    const QByteArray bytes(image->data, image->bytes_per_line * image->height);
+    XDestroyImage(image);
+    return bytes;
 }
 
 QJsonValue preference(const QByteArray& document, const QString& key, const QString& kind)
@@ -311,29 +360,71 @@ TEST_P(QuitEndToEnd, TheProcessEndsWithStatusZeroAndKeepsWhatItWrote)
     case WayOut::controlQ:
         // A click on the notch gives the panel the keyboard, which the
         // search field holds already while it is dictated into.
-        if (!dictates)
-            hand.click(320, 10);
+        if (!dictates) {
+            ASSERT_TRUE(hand.clickForKeyboard(320, 10, kSlowStateMs)) << "the panel takes the keyboard";
+        }
         // A zoom just before the end: written on the way out.
         hand.control(XK_equal);
         hand.control(XK_q);
         break;
-    case WayOut::quitApp:
+    case WayOut::quitApp: {
         // The settings tab from the left ear, scrolled to its foot, where the
         // links are; its last switch turned off just before "Quit App" is
-        // clicked.
+        // clicked. On a loaded machine the panel follows the hand late, so
+        // each step waits for what it has taken in: the wheel turns on only
+        // once the page has moved, and the pointer resting on the link shows
+        // the link's hand (the panel has taken in every notch before) before
+        // either click; the switch's click shows in the preferences.
         hand.moveTo(194, 20);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panelShowsAt(hand.display(), 320, 250); }, 30000)) << "the settings tab shows";
-        hand.moveTo(320, 250);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            hand.wheelDown(5);
+        // Over the page where no link passes by.
+        hand.moveTo(200, 250);
+        const auto footShows = [&] {
             // The panel reaches below the links: its edge, grey where it
             // meets the desktop, is not what is seen.
             return panelShowsAt(hand.display(), 340, 362) && panelShowsAt(hand.display(), 400, 362)
-                && textShowsIn(hand.display(), QRect(360, 336, 45, 14));
-        }, 30000)) << "the links at the foot show";
-        hand.click(531, 258);
-        hand.click(381, 343);
+                && textShowsIn(hand.display(), QRect(362, 320, 38, 50));
+        };
+        const QRect page(90, 120, 460, 240);
+        for (int turn = 0; turn < 100 && !footShows(); ++turn) {
+            const QByteArray before = screenBytes(hand.display(), page);
+            hand.wheelDown(5);
+            if (!QTest::qWaitFor([&] { return footShows() || screenBytes(hand.display(), page) != before; }, kSlowStateMs))
+                break;
+        }
+        ASSERT_TRUE(footShows()) << "the links at the foot show";
+        // The last few points of the page: it goes no further than its foot.
+        hand.wheelDown(10);
+        // Where the page comes to rest depends on how the panel's opening
+        // spring went while the wheel turned: the link is found on the
+        // screen, the same in two looks, with the pointer on it showing the
+        // link's hand.
+        int linkRow = -1;
+        const auto restsOnQuitApp = [&] {
+            return QTest::qWaitFor([&] {
+                const int row = middleRowOf(hand.display(), QRect(362, 290, 38, 85), lightText);
+                if (row != linkRow) {
+                    linkRow = row;
+                    hand.moveTo(381, row);
+                    return false;
+                }
+                return row >= 0 && hand.cursorName() == "pointer";
+            }, kSlowStateMs);
+        };
+        ASSERT_TRUE(restsOnQuitApp()) << "the pointer rests on \"Quit App\": " << hand.cursorName().toStdString();
+        // The blue of the last switch, at the page's right edge.
+        const int switchRow = middleRowOf(hand.display(), QRect(524, 200, 14, 130),
+            [](int red, int green, int blue) { return blue > 0xd0 && red < 0x50 && green > 0x60 && green < 0xc0; });
+        ASSERT_GE(switchRow, 0) << "the last switch shows, turned on";
+        hand.click(531, switchRow);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return preference(session.preferences(), QStringLiteral("kUseWaveformForDictation"), QStringLiteral("bool")) == QJsonValue(false);
+        }, kSlowStateMs)) << "the switch took the click: " << session.preferences().toStdString();
+        linkRow = -1;
+        ASSERT_TRUE(restsOnQuitApp()) << "the pointer rests on \"Quit App\" again: " << hand.cursorName().toStdString();
+        hand.click(381, linkRow);
         break;
+    }
     case WayOut::sigterm:
         ::kill(pid_t(panel.process.processId()), SIGTERM);
         break;
@@ -342,6 +433,11 @@ TEST_P(QuitEndToEnd, TheProcessEndsWithStatusZeroAndKeepsWhatItWrote)
         break;
     }
     clock.start();
+    if (c.way == WayOut::quitApp) {
+        // The link took the click: the quit takes the panel's window away.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panelShowsAt(hand.display(), 320, 4); }, kEndsWithinMs))
+            << "\"Quit App\" did not take the click\n" << (panel.output + panel.process.readAll()).toStdString();
+    }
     const bool ended = panel.process.waitForFinished(kEndsWithinMs);
     panel.output += panel.process.readAll();
     ASSERT_TRUE(ended) << "still running " << clock.elapsed() << " ms after it was told to end\n" << panel.output.toStdString();
