@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -44,6 +45,20 @@ std::vector<int> openDescriptors()
     return fds;
 }
 
+// Told by its entry in /proc where there is one: the descriptors are other
+// threads', and only the shutdown itself should reach them (the thread
+// sanitizer counts even a look with fstat as a use racing theirs).
+bool isSocket(int fd)
+{
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
+    char target[8] = {};
+    if (::readlink(entry, target, sizeof target - 1) >= 0)
+        return std::strcmp(target, "socket:") == 0;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 } // namespace
 
 void keepUntilEnd(int fd)
@@ -60,12 +75,11 @@ void leaveSession()
     for (const int signal : {SIGPIPE, SIGTERM, SIGINT})
         std::signal(signal, SIG_IGN);
     for (const int fd : openDescriptors()) {
-        struct stat st {};
         // Shut, not closed: a thread waiting on one wakes to find it closed,
         // and its number is not taken by anything else meanwhile. The
         // standard streams, which may be the journal's socket, carry the log
         // to the end.
-        if (fd > STDERR_FILENO && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
+        if (fd > STDERR_FILENO && isSocket(fd))
             ::shutdown(fd, SHUT_RDWR);
     }
 }
