@@ -31,7 +31,7 @@ build/tsan/build.ninja:
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORIM_TSAN=ON
 
 tsan: deps build/tsan/build.ninja
-	cmake --build build/tsan -j $(JOBS) --target zorim zorim_drag_source $(addprefix tests_,$(TSAN_TESTS))
+	cmake --build build/tsan -j $(JOBS) --target zorim zorim_drag_source zorim_stalled_share $(addprefix tests_,$(TSAN_TESTS))
 	JOBS=$(JOBS) ./scripts/tsan.sh $(TSAN_TESTS)
 
 build/bench/build.ninja:

@@ -13,6 +13,16 @@
 #   --drop MB           during the copy of a dropped file of MB megabytes
 #                       (zorim_drag_source from the application's folder
 #                       drags it); the box is listed after the end
+#   --held-share        with the box holding a link to a file on a share
+#                       that stopped answering (zorim_stalled_share from the
+#                       application's folder), the box tab opened by a drop,
+#                       so that a thread of the panel waits on the share as
+#                       it is told to end: the process cannot end until the
+#                       share does, and instead the time until a start made
+#                       right after the quit shows its panel is printed, with
+#                       how many starts before it were refused; SHOT=FILE
+#                       saves the screen once it shows. The share then ends,
+#                       and so does the old process.
 #   [ZORIM_APP=build/rel/zorim] [SETTLE=4] [LIMIT=10] scripts/quit-timing.sh [runs] [--compositor] [options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,12 +38,14 @@ compositor=""
 signal=""
 mirror=""
 drop_mb=""
+held=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --compositor) compositor=1 ;;
         --signal) signal=$2; shift ;;
         --mirror) mirror=1 ;;
         --drop) drop_mb=$2; shift ;;
+        --held-share) held=1 ;;
         *) runs=$1 ;;
     esac
     shift
@@ -59,6 +71,39 @@ if [ -n "$drop_mb" ]; then
     mkdir -p "$HOME/Documents"
     head -c "$((drop_mb << 20))" /dev/urandom > "$big"
 fi
+if [ -n "$held" ]; then
+    # A small local file: its drop opens the box tab, whose rows look at their files.
+    drop_mb=0
+    mkdir -p "$HOME/Documents"
+    echo "Quarterly report" > "$big"
+fi
+
+# Milliseconds since the epoch.
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# A share that stops answering, with a link to its file in the box.
+start_share() {
+    mkdir -p "$work/share" "$box"
+    rm -f "$work/share.in" "$work/share.log"
+    mkfifo "$work/share.in"
+    "$(dirname "$app")/zorim_stalled_share" "$work/share" --file minutes.txt:100 < "$work/share.in" > "$work/share.log" 2>&1 &
+    share_pid=$!
+    pids+=($share_pid)
+    # Its input stays open between commands; no other process inherits it.
+    sleep 100000 > "$work/share.in" &
+    share_input=$!
+    pids+=($share_input)
+    for _ in $(seq 100); do grep -qs "^ready\|^unavailable" "$work/share.log" && break; sleep 0.1; done
+    grep -q "^ready" "$work/share.log" || { echo "the share could not be mounted: $(cat "$work/share.log")"; exit 1; }
+    ln -sf "$(sed -n 's/^ready //p' "$work/share.log")/minutes.txt" "$box/minutes.txt"
+    echo hang > "$work/share.in"
+}
+
+end_share() {
+    echo quit > "$work/share.in"
+    kill "$share_input" 2>/dev/null || true
+    wait "$share_pid" "$share_input" 2>/dev/null || true
+}
 
 # Whether the process holds the file open.
 holds() { ls -l "/proc/$1/fd" 2>/dev/null | grep -qF -- "-> $2"; }
@@ -66,6 +111,7 @@ holds() { ls -l "/proc/$1/fd" 2>/dev/null | grep -qF -- "-> $2"; }
 for run in $(seq "$runs"); do
     : > "$work/app.log"
     mkdir -p "$XDG_CONFIG_HOME/zorim"
+    [ -z "$held" ] || start_share
     if [ -n "$mirror" ]; then
         echo '{"kRightNotchAction": {"text": "Mirror"}, "enableHotZones": {"bool": true}}' > "$XDG_CONFIG_HOME/zorim/defaults.json"
     fi
@@ -105,7 +151,13 @@ for run in $(seq "$runs"); do
         # soon as the copy is seen under way.
         xdotool click 1
         for _ in $(seq 300); do holds "$app_pid" "$big" && break; sleep 0.01; done
-        holds "$app_pid" "$big" && echo "run $run: the copy is under way" || echo "run $run: the copy was not seen under way"
+        if [ -n "$held" ]; then
+            for _ in $(seq 300); do grep -q " held" "$work/share.log" && break; sleep 0.01; done
+            grep -q " held" "$work/share.log" && echo "run $run: a thread of the panel waits on the share" \
+                || echo "run $run: nothing waits on the share"
+        else
+            holds "$app_pid" "$big" && echo "run $run: the copy is under way" || echo "run $run: the copy was not seen under way"
+        fi
     else
         xdotool mousemove 756 25
         sleep 0.5
@@ -117,6 +169,51 @@ for run in $(seq "$runs"); do
         kill -"$signal" "$app_pid"
     else
         xdotool key ctrl+q
+    fi
+    if [ -n "$held" ]; then
+        # Started again at once, as a user would, until a start runs.
+        quit_ms=$(now_ms)
+        refused=0
+        shown=""
+        while [ $(( $(now_ms) - quit_ms )) -lt $((limit * 1000)) ]; do
+            : > "$work/again.log"
+            "$app" >> "$work/again.log" 2>&1 &
+            again_pid=$!
+            pids+=($again_pid)
+            for _ in $(seq 600); do grep -q "Already running\|Updated Notch Frame" "$work/again.log" && break; sleep 0.01; done
+            if grep -q "Updated Notch Frame" "$work/again.log"; then
+                shown=$(( $(now_ms) - quit_ms ))
+                break
+            fi
+            wait "$again_pid" 2>/dev/null || true
+            refused=$((refused + 1))
+            sleep 0.1
+        done
+        if [ -n "$shown" ]; then
+            echo "run $run: a new start shows its panel $shown ms after the quit ($refused starts refused before)"
+            grep "earlier process" "$work/again.log" | sed "s/^/run $run:   /" || true
+            sleep 2
+            [ -z "${SHOT:-}" ] || import -window root "$SHOT"
+            kill "$again_pid" 2>/dev/null || true
+            wait "$again_pid" 2>/dev/null || true
+        else
+            echo "run $run: no start ran within $limit s ($refused refused)"
+        fi
+        if kill -0 "$app_pid" 2>/dev/null; then
+            echo "run $run: the old process is still ending: $(grep State /proc/"$app_pid"/status | tr -s '\t ' ' ')"
+        fi
+        end_share
+        gone=""
+        for _ in $(seq 1000); do kill -0 "$app_pid" 2>/dev/null || { gone=1; break; }; sleep 0.01; done
+        status=0
+        wait "$app_pid" || status=$?
+        [ -n "$gone" ] && echo "run $run: the old process ended with the share, exit status $status" \
+            || echo "run $run: the old process is still there after the share ended"
+        kill "$source_pid" 2>/dev/null || true
+        rm -rf "${box:?}"/* "${box:?}"/.[!.]* 2>/dev/null || true
+        xdotool mousemove 300 600
+        sleep 1
+        continue
     fi
     ended=""
     while [ $(( $(date +%s%N) - start )) -lt $((limit * 1000000000)) ]; do

@@ -3,6 +3,7 @@
 #include "platform/HandOver.h"
 #include "platform/IcalItemFile.h"
 #include "platform/Log.h"
+#include "platform/ProcessEnd.h"
 #include "platform/Scheduler.h"
 #include "platform/WorkerThread.h"
 
@@ -615,7 +616,8 @@ private:
     {
         auto* self = static_cast<Worker*>(data);
         const SourceRef source = self->sourceWith(E_CAL_CLIENT(client));
-        if (!source)
+        // The process cut its connection on its way out.
+        if (!source || sessionLeft())
             return;
         log(QStringLiteral("EventStore: The calendar service closed \"%1\"; opening it again").arg(source->calendar->title));
         self->close(*source);
@@ -988,6 +990,13 @@ private:
         if (registry_)
             g_signal_handlers_disconnect_by_data(registry_.get(), this);
         registry_ = {};
+        // The process's GLib connection to the bus, which the settings store
+        // shares: closed with the layer, so that it does not outlast the
+        // process's hold on the panel.
+        if (bus_) {
+            g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
+            g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
+        }
         bus_ = {};
         std::lock_guard lock(mirrorMutex_);
         mirrors_.clear();

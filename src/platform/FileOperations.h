@@ -99,7 +99,8 @@ public:
     // Removes from the folder what copies and writes left under their
     // temporary names: those of copies that ended without cleaning up (the
     // application was killed) and of copies stopped since, made writable
-    // first. Those of copies under way stay.
+    // first. Those of copies under way stay, and so do those of another
+    // process as long as one may be using them.
     virtual void sweepLeftovers(const QString& folder) = 0;
     // Writes the data whole under a temporary name, then links it into place:
     // the file is never seen half written and nothing is ever replaced

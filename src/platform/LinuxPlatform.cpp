@@ -40,6 +40,7 @@
 #include "platform/XdgAutostart.h"
 #include "platform/XTestKeyEvents.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QThreadPool>
 
@@ -70,12 +71,19 @@ void expectDictation()
     get<SpeechRecognizers>().expectDictation();
 }
 
-void installLinuxPlatform()
+namespace {
+// Kept for the quit, which may write the preferences without letting the store go.
+std::weak_ptr<JsonDefaults> preferences;
+} // namespace
+
+void installLinuxPlatform(std::function<bool()> othersAlive)
 {
     auto scheduler = std::make_shared<QtScheduler>();
     install<Scheduler>(scheduler);
     install<Random>(std::make_shared<SystemRandom>());
-    install<Defaults>(std::make_shared<JsonDefaults>(JsonDefaults::standardPath(), *scheduler));
+    auto defaults = std::make_shared<JsonDefaults>(JsonDefaults::standardPath(), *scheduler);
+    preferences = defaults;
+    install<Defaults>(defaults);
     install<NotificationCenter>(std::make_shared<NotificationCenter>());
     install<LoginItems>(std::make_shared<XdgAutostart>());
     install<Pasteboard>(pasteboard());
@@ -89,7 +97,7 @@ void installLinuxPlatform()
         QDBusConnection::sessionBus(), scheduler, MprisBus::kDefaultTimeoutMs, players));
     install<NowPlayingInfo>(std::make_shared<MprisNowPlayingInfo>(
         QDBusConnection::sessionBus(), scheduler, MprisBus::kDefaultTimeoutMs, players));
-    install<FileOperations>(std::make_shared<PosixFileOperations>());
+    install<FileOperations>(std::make_shared<PosixFileOperations>(std::move(othersAlive)));
     install<Trash>(std::make_shared<FreedesktopTrash>());
     // The window's event filter and the keyboard reader deliver into the hub.
     auto input = std::make_shared<EventMonitorHub>();
@@ -126,9 +134,19 @@ void installLinuxPlatform()
         install<WindowSystem>(std::make_shared<QtWindowSystem>());
 }
 
-bool uninstallLinuxPlatform()
+bool workOfItsOwnUnderWay()
 {
-    beginLayersStop();
+    return !QtScheduler::waitForDetached(std::chrono::milliseconds(0));
+}
+
+void writePreferences()
+{
+    if (const auto store = preferences.lock())
+        store->flush();
+}
+
+bool waitForWork()
+{
     // The services that handed work to the pool have gone and told it to
     // stop (a copy into the box stops between two pieces); what is still
     // running may use any layer, so the pool goes first.
@@ -140,7 +158,17 @@ bool uninstallLinuxPlatform()
     if (!QtScheduler::waitForDetached(kWorkerStopWait))
         leaveWorkerRunning(QStringLiteral("ZORIM: Work on a thread of its own did not end within %1 s; it is left to end on its own")
                                .arg(workerStopWaitText()));
+    return !workersLeftRunning();
+}
+
+bool uninstallLinuxPlatform()
+{
+    beginLayersStop();
+    waitForWork();
     uninstallAll();
+    // The layers' connection to the session bus, which would otherwise stay
+    // to the process's very end.
+    QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name());
     return !workersLeftRunning();
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -359,15 +360,17 @@ public:
         std::lock_guard lock(mutex_);
         entries_.erase(path);
     }
-    // A copy under way still needs it: one given up, or gone, does not.
-    bool inUse(const QByteArray& path) const
+    enum class Use { underWay, leftOver, notOurs };
+    // A copy under way still needs it: one given up, or gone, does not. One
+    // this process did not make may be another's, or left by a kill.
+    Use useOf(const QByteArray& path) const
     {
         std::lock_guard lock(mutex_);
         const auto found = entries_.find(path);
         if (found == entries_.end())
-            return false;
+            return Use::notOurs;
         const std::shared_ptr<CopyWatch> watch = found->second.lock();
-        return watch && !watch->stop;
+        return watch && !watch->stop ? Use::underWay : Use::leftOver;
     }
 
 private:
@@ -685,6 +688,8 @@ Staging PosixFileOperations::stageCopy(const QByteArray& from, const QString& fo
     return {std::move(copy), std::nullopt};
 }
 
+PosixFileOperations::PosixFileOperations(std::function<bool()> othersAlive) : othersAlive_(std::move(othersAlive)) {}
+
 void PosixFileOperations::sweepLeftovers(const QString& folder)
 {
     const QByteArray bytes = QFile::encodeName(folder);
@@ -697,9 +702,21 @@ void PosixFileOperations::sweepLeftovers(const QString& folder)
             left.push_back(child(bytes, entry->d_name));
     }
     ::closedir(dir);
+    std::optional<bool> othersAlive;
     for (const QByteArray& path : left) {
-        if (!temporaries().inUse(path))
-            posix::removeTree(path);
+        const Temporaries::Use use = temporaries().useOf(path);
+        if (use == Temporaries::Use::underWay)
+            continue;
+        if (use == Temporaries::Use::notOurs) {
+            if (!othersAlive)
+                othersAlive = othersAlive_ && othersAlive_();
+            if (*othersAlive) {
+                log(QStringLiteral("FileOperations: Left %1 alone: an earlier process that is still ending may be using it")
+                        .arg(QFile::decodeName(path)));
+                continue;
+            }
+        }
+        posix::removeTree(path);
     }
 }
 

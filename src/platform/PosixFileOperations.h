@@ -2,12 +2,19 @@
 
 #include "platform/FileOperations.h"
 
+#include <functional>
+
 namespace platform {
 
 // FileOperations on Linux system calls. Paths inside a copied folder stay raw
 // bytes, so names that are not valid UTF-8 are copied exactly.
 class PosixFileOperations : public FileOperations {
 public:
+    // Whether another process of the panel is alive (an earlier one still
+    // ending): the hidden copies this process did not make may be its, and
+    // the sweeps leave them alone meanwhile.
+    explicit PosixFileOperations(std::function<bool()> othersAlive = {});
+
     bool exists(const QString& path) const override;
     bool exists(const QByteArray& path) const override;
     bool isSameEntry(const QByteArray& one, const QByteArray& other) const override;
@@ -27,6 +34,9 @@ protected:
     // The most bytes one piece of a file's content holds; a stop is heard
     // between pieces.
     qint64 pieceBytes_ = qint64(32) << 20;
+
+private:
+    std::function<bool()> othersAlive_;
 };
 
 } // namespace platform

@@ -2,13 +2,12 @@
 
 #include "platform/HandOver.h"
 #include "platform/Log.h"
+#include "platform/ProcessEnd.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 
 namespace platform {
 
@@ -26,10 +25,8 @@ void leaveWorkerRunning(const QString& line)
 {
     leftRunning = true;
     log(line);
-    if (stopping) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    if (stopping)
+        endNow();
 }
 
 bool workersLeftRunning()

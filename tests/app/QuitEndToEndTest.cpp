@@ -1,12 +1,15 @@
 #include "PanelProcess.h"
 #include "PrivateBus.h"
 #include "PrivateSoundServer.h"
+#include "StalledShare.h"
 #include "TestCalendarService.h"
 #include "TestDisplay.h"
 #include "TestMprisPlayer.h"
 
 #include "platform/PocketsphinxRecognizer.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,13 +24,21 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
@@ -65,11 +76,17 @@ const QString kBigFile = QStringLiteral("big.iso");
 // The server's test extension as a hand on the mouse and keyboard.
 class Hand {
 public:
-    explicit Hand(const QByteArray& display) : x_(XOpenDisplay(display.constData())) {}
+    explicit Hand(const QByteArray& display)
+        : x_(XOpenDisplay(display.constData())), xcb_(xcb_connect(display.constData(), nullptr))
+    {
+        // The extension answers only a client that asked for its version.
+        std::free(xcb_xfixes_query_version_reply(xcb_, xcb_xfixes_query_version(xcb_, 4, 0), nullptr));
+    }
     ~Hand()
     {
         if (x_)
             XCloseDisplay(x_);
+        xcb_disconnect(xcb_);
     }
     Hand(const Hand&) = delete;
     Hand& operator=(const Hand&) = delete;
@@ -87,6 +104,32 @@ public:
         XTestFakeButtonEvent(x_, 1, True, 0);
         XTestFakeButtonEvent(x_, 1, False, 50);
         XFlush(x_);
+    }
+    // Clicks the panel there, which takes the keyboard, and waits until it
+    // holds it (the display tells the window under the pointer when its grab
+    // begins): keys sent from then on reach it however late it follows.
+    bool clickForKeyboard(int px, int py, int ms = 30000)
+    {
+        moveTo(px, py);
+        Window root = 0;
+        Window panel = 0;
+        int at = 0;
+        unsigned buttons = 0;
+        if (!XQueryPointer(x_, DefaultRootWindow(x_), &root, &panel, &at, &at, &at, &at, &buttons) || !panel)
+            return false;
+        XSelectInput(x_, panel, FocusChangeMask);
+        click(px, py);
+        const bool held = QTest::qWaitFor([&] {
+            while (XPending(x_)) {
+                XEvent event;
+                XNextEvent(x_, &event);
+                if (event.type == FocusIn && event.xfocus.window == panel && event.xfocus.mode == NotifyGrab)
+                    return true;
+            }
+            return false;
+        }, ms);
+        XSelectInput(x_, panel, NoEventMask);
+        return held;
     }
     void wheelDown(int notches)
     {
@@ -108,8 +151,21 @@ public:
         XFlush(x_);
     }
 
+    // The name of the cursor the pointer shows: "pointer" (a hand) over a
+    // link, once the panel has taken in the move there and all before it.
+    QByteArray cursorName()
+    {
+        auto* reply = xcb_xfixes_get_cursor_image_and_name_reply(xcb_, xcb_xfixes_get_cursor_image_and_name(xcb_), nullptr);
+        if (!reply)
+            return {};
+        const QByteArray name(xcb_xfixes_get_cursor_image_and_name_name(reply), xcb_xfixes_get_cursor_image_and_name_name_length(reply));
+        std::free(reply);
+        return name;
+    }
+
 private:
     Display* x_;
+    xcb_connection_t* xcb_;
 };
 
 bool holdsOpen(qint64 pid, const QString& path)
@@ -123,24 +179,51 @@ bool holdsOpen(qint64 pid, const QString& path)
     return false;
 }
 
-// Whether light text on the dark panel shows in the rectangle: a pixel of
-// grey, neither the panel's near black nor the desktop's white.
-bool textShowsIn(Display* x, const QRect& area)
+// The middle row of what the screen shows of the kind in the rectangle:
+// where a control is drawn, read off the screen. -1 where nothing of it is.
+int middleRowOf(Display* x, const QRect& area, bool (*kind)(int red, int green, int blue))
 {
     XImage* image = XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), unsigned(area.width()), unsigned(area.height()),
         AllPlanes, ZPixmap);
     if (!image)
-        return false;
-    bool text = false;
-    for (int py = 0; py < area.height() && !text; ++py) {
-        for (int px = 0; px < area.width() && !text; ++px) {
+        return -1;
+    int first = -1;
+    int last = -1;
+    for (int py = 0; py < area.height(); ++py) {
+        for (int px = 0; px < area.width(); ++px) {
             const unsigned long pixel = XGetPixel(image, px, py);
-            const int channels[] = {int(pixel >> 16) & 0xff, int(pixel >> 8) & 0xff, int(pixel) & 0xff};
-            text = std::all_of(std::begin(channels), std::end(channels), [](int c) { return c > 0x70 && c < 0xf0; });
+            if (kind(int(pixel >> 16) & 0xff, int(pixel >> 8) & 0xff, int(pixel) & 0xff)) {
+                first = first < 0 ? py : first;
+                last = py;
+            }
         }
     }
     XDestroyImage(image);
-    return text;
+    return first < 0 ? -1 : area.y() + (first + last) / 2;
+}
+
+// Light text on the dark panel: grey, neither the panel's near black nor
+// the desktop's white.
+bool lightText(int red, int green, int blue)
+{
+    return std::min({red, green, blue}) > 0x70 && std::max({red, green, blue}) < 0xf0;
+}
+
+bool textShowsIn(Display* x, const QRect& area)
+{
+    return middleRowOf(x, area, lightText) >= 0;
+}
+
+// What the screen shows in the rectangle, to tell whether it changed.
+QByteArray screenBytes(Display* x, const QRect& area)
+{
+    XImage* image = XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), unsigned(area.width()), unsigned(area.height()),
+        AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    const QByteArray bytes(image->data, image->bytes_per_line * image->height);
+    XDestroyImage(image);
+    return bytes;
 }
 
 QJsonValue preference(const QByteArray& document, const QString& key, const QString& kind)
@@ -277,29 +360,71 @@ TEST_P(QuitEndToEnd, TheProcessEndsWithStatusZeroAndKeepsWhatItWrote)
     case WayOut::controlQ:
         // A click on the notch gives the panel the keyboard, which the
         // search field holds already while it is dictated into.
-        if (!dictates)
-            hand.click(320, 10);
+        if (!dictates) {
+            ASSERT_TRUE(hand.clickForKeyboard(320, 10, kSlowStateMs)) << "the panel takes the keyboard";
+        }
         // A zoom just before the end: written on the way out.
         hand.control(XK_equal);
         hand.control(XK_q);
         break;
-    case WayOut::quitApp:
+    case WayOut::quitApp: {
         // The settings tab from the left ear, scrolled to its foot, where the
         // links are; its last switch turned off just before "Quit App" is
-        // clicked.
+        // clicked. On a loaded machine the panel follows the hand late, so
+        // each step waits for what it has taken in: the wheel turns on only
+        // once the page has moved, and the pointer resting on the link shows
+        // the link's hand (the panel has taken in every notch before) before
+        // either click; the switch's click shows in the preferences.
         hand.moveTo(194, 20);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panelShowsAt(hand.display(), 320, 250); }, 30000)) << "the settings tab shows";
-        hand.moveTo(320, 250);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            hand.wheelDown(5);
+        // Over the page where no link passes by.
+        hand.moveTo(200, 250);
+        const auto footShows = [&] {
             // The panel reaches below the links: its edge, grey where it
             // meets the desktop, is not what is seen.
             return panelShowsAt(hand.display(), 340, 362) && panelShowsAt(hand.display(), 400, 362)
-                && textShowsIn(hand.display(), QRect(360, 336, 45, 14));
-        }, 30000)) << "the links at the foot show";
-        hand.click(531, 258);
-        hand.click(381, 343);
+                && textShowsIn(hand.display(), QRect(362, 320, 38, 50));
+        };
+        const QRect page(90, 120, 460, 240);
+        for (int turn = 0; turn < 100 && !footShows(); ++turn) {
+            const QByteArray before = screenBytes(hand.display(), page);
+            hand.wheelDown(5);
+            if (!QTest::qWaitFor([&] { return footShows() || screenBytes(hand.display(), page) != before; }, kSlowStateMs))
+                break;
+        }
+        ASSERT_TRUE(footShows()) << "the links at the foot show";
+        // The last few points of the page: it goes no further than its foot.
+        hand.wheelDown(10);
+        // Where the page comes to rest depends on how the panel's opening
+        // spring went while the wheel turned: the link is found on the
+        // screen, the same in two looks, with the pointer on it showing the
+        // link's hand.
+        int linkRow = -1;
+        const auto restsOnQuitApp = [&] {
+            return QTest::qWaitFor([&] {
+                const int row = middleRowOf(hand.display(), QRect(362, 290, 38, 85), lightText);
+                if (row != linkRow) {
+                    linkRow = row;
+                    hand.moveTo(381, row);
+                    return false;
+                }
+                return row >= 0 && hand.cursorName() == "pointer";
+            }, kSlowStateMs);
+        };
+        ASSERT_TRUE(restsOnQuitApp()) << "the pointer rests on \"Quit App\": " << hand.cursorName().toStdString();
+        // The blue of the last switch, at the page's right edge.
+        const int switchRow = middleRowOf(hand.display(), QRect(524, 200, 14, 130),
+            [](int red, int green, int blue) { return blue > 0xd0 && red < 0x50 && green > 0x60 && green < 0xc0; });
+        ASSERT_GE(switchRow, 0) << "the last switch shows, turned on";
+        hand.click(531, switchRow);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return preference(session.preferences(), QStringLiteral("kUseWaveformForDictation"), QStringLiteral("bool")) == QJsonValue(false);
+        }, kSlowStateMs)) << "the switch took the click: " << session.preferences().toStdString();
+        linkRow = -1;
+        ASSERT_TRUE(restsOnQuitApp()) << "the pointer rests on \"Quit App\" again: " << hand.cursorName().toStdString();
+        hand.click(381, linkRow);
         break;
+    }
     case WayOut::sigterm:
         ::kill(pid_t(panel.process.processId()), SIGTERM);
         break;
@@ -308,6 +433,11 @@ TEST_P(QuitEndToEnd, TheProcessEndsWithStatusZeroAndKeepsWhatItWrote)
         break;
     }
     clock.start();
+    if (c.way == WayOut::quitApp) {
+        // The link took the click: the quit takes the panel's window away.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panelShowsAt(hand.display(), 320, 4); }, kEndsWithinMs))
+            << "\"Quit App\" did not take the click\n" << (panel.output + panel.process.readAll()).toStdString();
+    }
     const bool ended = panel.process.waitForFinished(kEndsWithinMs);
     panel.output += panel.process.readAll();
     ASSERT_TRUE(ended) << "still running " << clock.elapsed() << " ms after it was told to end\n" << panel.output.toStdString();
@@ -344,5 +474,206 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, QuitEndToEnd,
         QuitCase{"CopyingControlQ", Before::copying, WayOut::controlQ},
         QuitCase{"CopyingSigterm", Before::copying, WayOut::sigterm}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+// What holds a thread of the panel on a share that stopped answering when
+// the panel is told to end.
+enum class Held {
+    boxLink, // the box tab shows a link to a file on the share: the look at it waits
+    drop, // a folder of the share dropped: its copy waits for a piece
+};
+
+struct HeldCase {
+    const char* name;
+    Held held;
+    WayOut way;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Whether a start would take the instance lock now.
+bool instanceLockFree(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// The names the process holds on the bus, its own unique ones included.
+QStringList busNamesOf(const QDBusConnection& bus, qint64 pid)
+{
+    QStringList names;
+    const QDBusReply<QStringList> all = bus.interface()->registeredServiceNames();
+    for (const QString& name : all.value()) {
+        const QDBusReply<uint> owner = bus.interface()->servicePid(name);
+        if (owner.isValid() && owner.value() == pid)
+            names << name;
+    }
+    return names;
+}
+
+QList<Window> topLevelWindows(Display* x)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    QList<Window> windows;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+        windows = QList<Window>(children, children + count);
+        XFree(children);
+    }
+    return windows;
+}
+
+// A top-level window of that name, or none.
+Window windowNamed(Display* x, const char* name)
+{
+    for (const Window window : topLevelWindows(x)) {
+        char* title = nullptr;
+        const bool named = XFetchName(x, window, &title) && title && std::strcmp(title, name) == 0;
+        XFree(title);
+        if (named)
+            return window;
+    }
+    return 0;
+}
+
+QStringList hiddenCopiesIn(const QString& box)
+{
+    return QDir(box).entryList({QStringLiteral(".zorim-copy-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+class QuitWhileHeld : public testing::TestWithParam<HeldCase> {};
+
+// The built application is told to end while a thread of it waits on a share
+// that stopped answering: the kernel keeps that thread, and with it the
+// process, until the share answers. The panel can be started again at once
+// all the same: the old process has let go of the instance lock, its windows
+// and its bus connections; the new start says an earlier process is still
+// ending, shows its panel and writes its preferences, keeps the box and
+// leaves alone the hidden copy the old process was making, and ends as usual.
+// The old process ends once the share does.
+TEST_P(QuitWhileHeld, ANewStartRunsAtOnceAndTheOldProcessEndsWithTheShare)
+{
+    const HeldCase& c = GetParam();
+    TestDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server could be started (Xvfb is missing)";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const PrivateHome session(display.environment());
+    QProcessEnvironment environment = session.environment;
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    const QString lockPath = environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/zorim.lock");
+    const QString box = session.home + QStringLiteral("/Desktop/ZORIM Box");
+    QDir().mkpath(box);
+    const QString notes = box + QStringLiteral("/notes.txt");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Notes kept in the box\n");
+    }
+
+    // Before the share, so that they end after it: a thread held by the
+    // share returns only once the share has ended.
+    std::optional<Program> first;
+    std::optional<Program> source;
+    StalledShare share(c.held == Held::boxLink ? StalledShare::Options{{{"minutes.txt", 100}}, -1, {}}
+                                               : StalledShare::Options{{{"stalled.bin", 64 << 20}}, 1 << 20, {}});
+    if (share.path().isEmpty())
+        GTEST_SKIP() << "no share can be mounted here: " << share.unavailable().toStdString();
+    QString dropped = QString::fromUtf8(share.path());
+    if (c.held == Held::boxLink) {
+        ASSERT_EQ(::symlink(share.pathOf("minutes.txt").constData(), QFile::encodeName(box + QStringLiteral("/minutes.txt")).constData()), 0);
+        share.hang();
+        // A local file: its drop opens the box tab, whose rows look at their files.
+        dropped = session.document(QStringLiteral("report.txt"), "Quarterly report\n");
+    }
+
+    first.emplace(QStringLiteral("zorim"), QStringList{}, environment);
+    ASSERT_TRUE(first->says("Updated Notch Frame")) << first->output.toStdString();
+    const qint64 pid = first->process.processId();
+    Hand hand(display.name());
+    ASSERT_TRUE(hand.display());
+    whiteDesktop(hand.display());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShowsAt(hand.display(), 320, 4); }, 30000)) << "the notch is drawn";
+    const Window selectionOwner = windowNamed(hand.display(), "Qt Selection Owner for zorim");
+    ASSERT_NE(selectionOwner, Window(0)) << "the panel's connection to the display";
+    QDBusConnection watcher = bus.connect(QStringLiteral("watcher"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busNamesOf(watcher, pid).isEmpty(); }, 30000)) << "the panel is on the bus";
+
+    source.emplace(QStringLiteral("zorim_drag_source"), QStringList{dropped, QStringLiteral("--at"), QStringLiteral("20,300")}, environment);
+    ASSERT_TRUE(source->says("ready")) << source->output.toStdString();
+    dragFileToNotch(hand.display());
+    ASSERT_TRUE(source->says("drop answered: Copy", 30000)) << source->output.toStdString() << first->printed().toStdString();
+    ASSERT_TRUE(share.says(" held")) << "a thread of the panel waits on the share\n" << share.printed().toStdString();
+    if (c.held == Held::drop) {
+        ASSERT_EQ(hiddenCopiesIn(box).size(), 1) << "the copy is half made";
+    }
+
+    switch (c.way) {
+    case WayOut::controlQ:
+        ASSERT_TRUE(hand.clickForKeyboard(320, 10, kSlowStateMs)) << "the panel takes the keyboard";
+        hand.control(XK_q);
+        break;
+    case WayOut::sigterm:
+        ::kill(pid_t(pid), SIGTERM);
+        break;
+    default:
+        FAIL() << "not a way out of this table";
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instanceLockFree(lockPath); }, kEndsWithinMs))
+        << "the instance lock is still held " << clock.elapsed() << " ms after the quit\n" << first->printed().toStdString();
+    ASSERT_NE(first->process.state(), QProcess::NotRunning) << "the old process waits on the share still";
+    // What a new panel would meet of the old one is gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !topLevelWindows(hand.display()).contains(selectionOwner); }, kEndsWithinMs))
+        << "the old process's connection to the display is closed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busNamesOf(watcher, pid).isEmpty(); }, kEndsWithinMs))
+        << busNamesOf(watcher, pid).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(panelShowsAt(hand.display(), 320, 4)) << "the old panel is not drawn";
+
+    Program second(QStringLiteral("zorim"), {}, environment);
+    ASSERT_TRUE(second.says("Updated Notch Frame")) << second.output.toStdString();
+    EXPECT_TRUE(second.says("ZORIM: An earlier process is still ending")) << second.output.toStdString();
+    EXPECT_FALSE(second.printed().contains("Already running"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShowsAt(hand.display(), 320, 4); }, 30000)) << "the new panel's notch is drawn";
+    ASSERT_TRUE(hand.clickForKeyboard(320, 10, kSlowStateMs)) << "the new panel takes the keyboard";
+    hand.control(XK_equal);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return preference(session.preferences(), QStringLiteral("kWindowScale"), QStringLiteral("number")) == QJsonValue(1.1);
+    }, 30000)) << "the new panel writes its preferences: " << session.preferences().toStdString();
+    if (c.held == Held::drop) {
+        EXPECT_TRUE(second.says("an earlier process that is still ending may be using it", 30000)) << second.output.toStdString();
+        EXPECT_EQ(hiddenCopiesIn(box).size(), 1) << "the old process's copy is left to it";
+    }
+
+    hand.control(XK_q);
+    EXPECT_TRUE(second.process.waitForFinished(kEndsWithinMs)) << second.printed().toStdString();
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+
+    share.end();
+    EXPECT_TRUE(first->process.waitForFinished(30000)) << "the old process ends with the share";
+    QFile kept(notes);
+    EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "Notes kept in the box\n");
+    if (c.held == Held::boxLink) {
+        EXPECT_TRUE(QFileInfo(box + QStringLiteral("/minutes.txt")).isSymLink()) << "the link stays in the box";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldByAShare, QuitWhileHeld,
+    testing::Values(HeldCase{"BoxLinkControlQ", Held::boxLink, WayOut::controlQ},
+        HeldCase{"BoxLinkSigterm", Held::boxLink, WayOut::sigterm}, HeldCase{"DropControlQ", Held::drop, WayOut::controlQ},
+        HeldCase{"DropSigterm", Held::drop, WayOut::sigterm}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 } // namespace

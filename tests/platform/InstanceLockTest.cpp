@@ -25,6 +25,31 @@ TEST(InstanceLock, TheFirstHoldsUntilItEndsAndLaterOnesFindItHeld)
     EXPECT_EQ(InstanceLock(path).state(), InstanceLock::State::held) << "free again once the first ends";
 }
 
+// A process that let the lock go at its quit but has not ended (a thread of it
+// held by a share) and a start after it: each lock here is one process's
+// (the marks are locks of open files, not of processes). The start takes
+// the lock and knows of the earlier process for as long as that lives; a
+// refused start leaves no mark behind.
+TEST(InstanceLock, AStartAfterAReleaseRunsAndKnowsOfTheProcessStillEnding)
+{
+    const QString path = testenv::makeTempDir(QStringLiteral("lock")) + QStringLiteral("/zorim.lock");
+    auto ending = std::make_unique<InstanceLock>(path);
+    ASSERT_EQ(ending->state(), InstanceLock::State::held);
+    EXPECT_FALSE(ending->earlierProcessEnding());
+    EXPECT_FALSE(ending->othersAlive());
+    ending->release();
+
+    const InstanceLock next(path);
+    ASSERT_EQ(next.state(), InstanceLock::State::held);
+    EXPECT_TRUE(next.earlierProcessEnding());
+    EXPECT_TRUE(next.othersAlive());
+    EXPECT_TRUE(ending->othersAlive()) << "the process still ending knows of the later start";
+
+    EXPECT_EQ(InstanceLock(path).state(), InstanceLock::State::heldElsewhere);
+    ending.reset();
+    EXPECT_FALSE(next.othersAlive()) << "neither the ended process nor the refused start is left";
+}
+
 TEST(InstanceLock, WhatLiesAtThePathNeverHangsOrFollowsALink)
 {
     const QString dir = testenv::makeTempDir(QStringLiteral("lock"));

@@ -223,6 +223,30 @@ bool present(const QString& path)
     return ::lstat(bytes(path).constData(), &st) == 0;
 }
 
+// File operations that run the hook after each piece a copy writes: what
+// comes while the copy is under way.
+struct PieceWatching : platform::PosixFileOperations {
+    std::function<void()> onPiece;
+    int pieceCopied(qint64) override
+    {
+        onPiece();
+        return 0;
+    }
+};
+
+// A folder of one file, for a copy that runs a while.
+QString folderToCopy()
+{
+    const QString source = testenv::makeTempDir(QStringLiteral("source"));
+    put(source + "/a.bin", QByteArray(1 << 16, 'a'));
+    return source;
+}
+
+QStringList hiddenCopiesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\.zorim-copy-\\w{6}$"));
+}
+
 // A copy of a read-only folder whose files stay: a leftover a plain removal cannot empty.
 void makeReadOnlyLeftover(const QString& path)
 {
@@ -243,8 +267,7 @@ TEST_F(PosixFiles, ASweepTakesLeftoverCopiesReadOnlyOnesTooAndLeavesCopiesUnderW
         put(dir + '/' + name, "the user's");
 
     // A copy under way when the sweep comes: what it makes stays; once it is stopped (given up), it goes.
-    const QString source = testenv::makeTempDir(QStringLiteral("source"));
-    put(source + "/a.bin", QByteArray(1 << 16, 'a'));
+    const QString source = folderToCopy();
     struct Case {
         const char* what;
         bool stopped;
@@ -252,19 +275,12 @@ TEST_F(PosixFiles, ASweepTakesLeftoverCopiesReadOnlyOnesTooAndLeavesCopiesUnderW
     };
     for (const Case& c : {Case{"under way", false, true}, Case{"given up", true, false}}) {
         auto watch = std::make_shared<platform::CopyWatch>();
-        struct Watching : platform::PosixFileOperations {
-            std::function<void()> onPiece;
-            int pieceCopied(qint64) override
-            {
-                onPiece();
-                return 0;
-            }
-        } watching;
+        PieceWatching watching;
         QStringList during;
         watching.onPiece = [&] {
             watch->stop = c.stopped;
             files.sweepLeftovers(dir);
-            during = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\.zorim-copy-\\w{6}$"));
+            during = hiddenCopiesIn(dir);
             watch->stop = false;
         };
         const platform::Staging staged = watching.stageCopy(bytes(source), dir, watch);
@@ -274,6 +290,36 @@ TEST_F(PosixFiles, ASweepTakesLeftoverCopiesReadOnlyOnesTooAndLeavesCopiesUnderW
     EXPECT_FALSE(present(dir + "/.zorim-write-Xy34Zw"));
     for (const QString& name : kept)
         EXPECT_EQ(contentOf(dir + '/' + name), QByteArray("the user's")) << name.toStdString();
+}
+
+// An earlier process of the panel is still ending (a thread of it held by a
+// share) while a sweep comes: the hidden copy this process did not make may
+// be that process's, and stays, with a line; this process's own copy, given
+// up, goes all the same. Once no other process lives, the other copy goes too.
+TEST_F(PosixFiles, WhileAnotherProcessStillEndsASweepLeavesItsCopiesAndTakesOurOwn)
+{
+    const QString theirs = dir + "/.zorim-copy-Ab12Cd";
+    makeReadOnlyLeftover(theirs);
+    put(dir + "/report.txt", "the user's");
+    bool othersAlive = true;
+    platform::PosixFileOperations sweeping([&] { return othersAlive; });
+
+    auto watch = std::make_shared<platform::CopyWatch>();
+    PieceWatching watching;
+    QStringList during;
+    watching.onPiece = [&] {
+        watch->stop = true;
+        sweeping.sweepLeftovers(dir);
+        during = hiddenCopiesIn(dir);
+    };
+    const platform::Staging staged = watching.stageCopy(bytes(folderToCopy()), dir, watch);
+    EXPECT_EQ(during, QStringList{".zorim-copy-Ab12Cd"}) << "ours, given up, went; theirs stayed";
+    EXPECT_TRUE(testenv::logged(QStringLiteral("FileOperations: Left %1 alone: an earlier process that is still ending may be using it").arg(theirs)));
+
+    othersAlive = false;
+    sweeping.sweepLeftovers(dir);
+    EXPECT_FALSE(present(theirs)) << "left over once no other process lives";
+    EXPECT_EQ(contentOf(dir + "/report.txt"), QByteArray("the user's"));
 }
 
 namespace {
