@@ -201,6 +201,29 @@ char* nextChunk(char* out, size_t size, void* data)
 
 enum class Kind { event, todo, zone, other };
 
+// How libical reads a component whose END lines are missing or wrong:
+// lines left out of the file's bytes and END lines put in.
+struct Mend {
+    struct Splice {
+        qsizetype at = 0;    // in the file
+        qint32 skip = 0;     // bytes left out from there
+        qint32 inserted = 0; // where its text, read in their place, ends in `inserted`
+    };
+    QList<Splice> splices; // in the file's order
+    QByteArray inserted;
+    QString problem; // what was wrong, for the file's log; none past the lines it shows
+
+    void add(qsizetype at, qsizetype skip, const QByteArray& insert)
+    {
+        // A run of lines left out is one splice: a hostile file may hold little else.
+        if (!splices.isEmpty() && insert.isEmpty() && splices.last().at + splices.last().skip == at)
+            splices.last().skip += static_cast<qint32>(skip);
+        else
+            splices.append({at, static_cast<qint32>(skip), static_cast<qint32>(inserted.size() + insert.size())});
+        inserted += insert;
+    }
+};
+
 // One component of the file as its byte range: a child of a VCALENDAR, or a
 // VEVENT or VTODO standing alone.
 struct Block {
@@ -208,11 +231,33 @@ struct Block {
     qsizetype end = 0;
     Kind kind = Kind::other;
     bool tooLarge = false;
+    std::shared_ptr<const Mend> mend; // none when intact
 };
 
-icalcomponent* parseBlock(const QByteArray& bytes, const Block& block)
+// The text libical reads for a block: a view into the file's bytes, or a copy
+// with its END lines mended.
+QByteArray textOf(const QByteArray& bytes, const Block& block)
 {
-    Source source{bytes.constData() + block.begin, bytes.constData() + block.end};
+    const char* data = bytes.constData();
+    if (!block.mend || block.mend->splices.isEmpty())
+        return QByteArray::fromRawData(data + block.begin, block.end - block.begin);
+    QByteArray text;
+    text.reserve(block.end - block.begin + 64);
+    qsizetype at = block.begin;
+    qint32 inserted = 0;
+    for (const Mend::Splice& splice : block.mend->splices) {
+        text.append(data + at, splice.at - at);
+        text.append(block.mend->inserted.constData() + inserted, splice.inserted - inserted);
+        inserted = splice.inserted;
+        at = splice.at + splice.skip;
+    }
+    text.append(data + at, block.end - at);
+    return text;
+}
+
+icalcomponent* parseText(const QByteArray& text)
+{
+    Source source{text.constData(), text.constData() + text.size()};
     icalparser* parser = icalparser_new();
     if (!parser)
         return nullptr;
@@ -220,6 +265,11 @@ icalcomponent* parseBlock(const QByteArray& bytes, const Block& block)
     icalcomponent* component = icalparser_parse(parser, nextChunk);
     icalparser_free(parser);
     return component;
+}
+
+icalcomponent* parseBlock(const QByteArray& bytes, const Block& block)
+{
+    return parseText(textOf(bytes, block));
 }
 
 // The start of a content line, unfolded, up to `limit` bytes.
@@ -255,9 +305,39 @@ qsizetype lineEnd(const char* data, qsizetype begin, qsizetype size)
     }
 }
 
+// The kinds of component a calendar holds directly.
+bool isTopLevel(const QByteArray& name)
+{
+    return name == "VEVENT" || name == "VTODO" || name == "VJOURNAL" || name == "VFREEBUSY" || name == "VTIMEZONE";
+}
+
+// A clock change (STANDARD, DAYLIGHT) holds no component and an alarm no other
+// alarm: a BEGIN inside one means its END is missing.
+bool mayHold(const QByteArray& outer, const QByteArray& inner)
+{
+    if (outer == "STANDARD" || outer == "DAYLIGHT")
+        return false;
+    return outer != "VALARM" || inner != "VALARM";
+}
+
+// Bytes of the file as a log line shows them.
+QString shown(const QByteArray& text)
+{
+    constexpr qsizetype limit = 60;
+    QByteArray printable = text.left(limit);
+    for (char& c : printable) {
+        if (static_cast<uchar>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return QString::fromUtf8(printable) + (text.size() > limit ? QStringLiteral("...") : QString());
+}
+
 // The file's components, found by their BEGIN and END lines alone, so that
 // libical only ever holds one of them. Nothing when no component is complete.
 // A component too large or too deep to hand to libical is marked, not read.
+// One whose END line is missing or names another kind ends where the next
+// component or calendar begins, where its calendar ends or with the file, and
+// is read with proper END lines; so are the components nested in it.
 std::optional<QList<Block>> outline(const QByteArray& bytes)
 {
     const char* data = bytes.constData();
@@ -269,6 +349,72 @@ std::optional<QList<Block>> outline(const QByteArray& bytes)
     int weight = 0;
     bool complete = false;
     QList<Block> blocks;
+    // The current component's damage: how libical reads it, whether and what
+    // was wrong. Past the lines a file's log shows, what was wrong is only counted.
+    Mend mend;
+    bool damaged = false;
+    QString problem;
+    QByteArray strayEnd; // its last END line at its own level that closed nothing
+    int described = 0;
+
+    // "a VTODO", or "a VALARM in a VEVENT": what is open at that depth.
+    auto subject = [&](qsizetype depth) {
+        QString text = QStringLiteral("a ") + shown(open[depth - 1]);
+        if (depth > currentDepth)
+            text += QStringLiteral(" in a ") + shown(open[depth - 2]);
+        return text;
+    };
+    // Said of the components that are read, of their own END before their parts'.
+    auto note = [&](const auto& text, bool own = false) {
+        damaged = true;
+        if ((problem.isEmpty() || own) && current->kind != Kind::other && described < kMaxWarnings)
+            problem = text();
+    };
+    auto splice = [&](qsizetype at, qsizetype skip, const QByteArray& insert) {
+        damaged = true;
+        if (!current->tooLarge && current->kind != Kind::other) // never read
+            mend.add(at, skip, insert);
+    };
+    // Ends what is open from `index` on, innermost first, before `at`.
+    auto closeFrom = [&](qsizetype index, qsizetype at) {
+        QByteArray lines = at > 0 && data[at - 1] != '\n' ? "\r\n" : "";
+        for (qsizetype i = open.size() - 1; i >= index; --i)
+            lines += "END:" + open[i] + "\r\n";
+        if (index < open.size())
+            splice(at, 0, lines);
+        open.resize(index);
+    };
+    auto finish = [&](qsizetype end) {
+        current->end = end;
+        if (damaged) {
+            if (current->kind != Kind::other) {
+                described += problem.isEmpty() ? 0 : 1;
+                mend.problem = std::move(problem);
+                current->mend = std::make_shared<const Mend>(std::move(mend));
+            }
+            mend = {};
+            problem.clear();
+            strayEnd.clear();
+            damaged = false;
+        }
+        blocks.append(std::move(*current));
+        current.reset();
+    };
+    // The current component ends before `at` without an END line of its own.
+    auto cut = [&](qsizetype at, const QString& where) {
+        note(
+            [&] {
+                return subject(currentDepth)
+                    + (strayEnd.isEmpty() ? QStringLiteral(" has no END line")
+                                          : QStringLiteral(" ends with \"%1\"").arg(shown(strayEnd)))
+                    + QStringLiteral(", read up to ") + where;
+            },
+            true);
+        closeFrom(currentDepth - 1, at);
+        deeper = 0;
+        finish(at);
+    };
+
     // Some writers put a byte order mark first.
     for (qsizetype begin = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; begin < size;) {
         const qsizetype end = lineEnd(data, begin, size);
@@ -298,6 +444,22 @@ std::optional<QList<Block>> outline(const QByteArray& bytes)
             continue;
         const QByteArray name = head.mid(head.indexOf(':') + 1).trimmed();
         if (isBegin) {
+            if (name == "VCALENDAR") {
+                if (current)
+                    cut(lineBegin, QStringLiteral("the next calendar"));
+                open.clear();
+                deeper = 0;
+            } else if (current && isTopLevel(name)) {
+                cut(lineBegin, QStringLiteral("the next component"));
+            } else if (current && deeper == 0) {
+                while (open.size() > currentDepth && !mayHold(open.last(), name)) {
+                    note([&] {
+                        return subject(open.size()) + QStringLiteral(" has no END line, read up to the next ")
+                            + shown(name);
+                    });
+                    closeFrom(open.size() - 1, lineBegin);
+                }
+            }
             if (open.size() >= kMaxComponentDepth) {
                 ++deeper;
                 if (current)
@@ -313,7 +475,7 @@ std::optional<QList<Block>> outline(const QByteArray& bytes)
                         : name == "VTODO"     ? Kind::todo
                         : name == "VTIMEZONE" ? Kind::zone
                                               : Kind::other,
-                    false};
+                    false, {}};
                 currentDepth = open.size();
                 weight = 0;
             }
@@ -324,17 +486,49 @@ std::optional<QList<Block>> outline(const QByteArray& bytes)
             continue;
         }
         const qsizetype match = open.lastIndexOf(name);
-        if (match < 0)
+        if (match < 0) {
+            if (!current)
+                continue;
+            const QByteArray line = unfolded(data, lineBegin, end, 64).trimmed();
+            if (open.size() > currentDepth) {
+                // Most likely the nested component's own END, misspelt.
+                note([&] {
+                    return subject(open.size()) + QStringLiteral(" ends with \"%1\", read as its END").arg(shown(line));
+                });
+                splice(lineBegin, end - lineBegin, "END:" + open.takeLast() + "\r\n");
+            } else {
+                strayEnd = line;
+                splice(lineBegin, end - lineBegin, {});
+            }
             continue;
-        open.resize(match);
-        if (current && open.size() < currentDepth) {
-            current->end = end;
-            blocks.append(*current);
-            current.reset();
         }
+        if (current && match < currentDepth - 1) {
+            cut(lineBegin, name == "VCALENDAR" ? QStringLiteral("the end of the calendar")
+                                               : QStringLiteral("the end of the ") + shown(name));
+        } else if (current) {
+            if (match + 1 < open.size()) {
+                note([&] {
+                    return subject(match + 2) + QStringLiteral(" has no END line, read up to the END of the ")
+                        + shown(name);
+                });
+                closeFrom(match + 1, lineBegin);
+            }
+            if (match == currentDepth - 1) {
+                if (!strayEnd.isEmpty()) {
+                    note([&] {
+                        return subject(currentDepth)
+                            + QStringLiteral(" holds a stray \"%1\" line, ignored").arg(shown(strayEnd));
+                    });
+                }
+                finish(end);
+            }
+        }
+        open.resize(match);
         if (open.isEmpty() && (name == "VCALENDAR" || name == "VEVENT" || name == "VTODO"))
             complete = true;
     }
+    if (current)
+        cut(size, QStringLiteral("the end of the file"));
     if (!complete && blocks.isEmpty())
         return std::nullopt;
     return blocks;
@@ -345,10 +539,11 @@ std::optional<QList<Block>> outline(const QByteArray& bytes)
 // a file that carries a long one. The value unescaped as libical reads text.
 QByteArray tzidOf(const QByteArray& bytes, const Block& block)
 {
-    const char* data = bytes.constData();
+    const QByteArray text = textOf(bytes, block);
+    const char* data = text.constData();
     int depth = 0;
-    for (qsizetype begin = block.begin; begin < block.end;) {
-        const qsizetype end = lineEnd(data, begin, block.end);
+    for (qsizetype begin = 0; begin < text.size();) {
+        const qsizetype end = lineEnd(data, begin, text.size());
         const qsizetype lineBegin = begin;
         begin = end;
         const QByteArray head = lineHead(data, lineBegin, end, 6);
@@ -567,8 +762,8 @@ private:
         const auto block = zoneBlocks_.constFind(QByteArray(tzid));
         if (block == zoneBlocks_.cend())
             return std::nullopt;
-        const QByteArray text = QByteArray::fromRawData(bytes_.constData() + block->begin, block->end - block->begin);
-        IcalZone::Found found = IcalZone::find(text, [&] { return parseBlock(bytes_, *block); });
+        const QByteArray text = textOf(bytes_, *block);
+        IcalZone::Found found = IcalZone::find(text, [&] { return parseText(text); });
         owned_.push_back(found.zone);
         return found;
     }
@@ -740,6 +935,7 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
     Reader reader(bytes, result.warnings, file->zones_);
 
     int tooLarge = 0;
+    QString damage; // the first damaged component's, said also when the file is skipped
     qsizetype events = 0;
     qsizetype todos = 0;
     for (const Block& block : *blocks) {
@@ -750,6 +946,14 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
                 reader.addZoneBlock(tzid, block);
         }
         tooLarge += block.tooLarge && block.kind != Kind::other ? 1 : 0;
+        if (block.mend && !block.tooLarge) {
+            const QString problem = block.mend->problem.isEmpty()
+                ? QStringLiteral("a component with a missing or wrong END line, mended")
+                : block.mend->problem;
+            reader.warn(problem);
+            if (damage.isEmpty())
+                damage = problem;
+        }
     }
     // Room for all at once: growing step by step would hold two copies at a time.
     file->singles_.reserve(events);
@@ -942,6 +1146,8 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
 
     if (!file->hasEvents() && file->reminders_.isEmpty()) {
         result.error = withoutStart > 0 ? QStringLiteral("no event with a start") : QStringLiteral("no event or to-do");
+        if (!damage.isEmpty())
+            result.error += QStringLiteral("; ") + damage;
         return result;
     }
     auto wasteful = [](qsizetype size, qsizetype capacity) { return capacity > size + size / 8 + 16; };

@@ -471,6 +471,12 @@ void IcalZone::build(icalcomponent* component)
         state_ = State::refused;
         return;
     }
+    // Without a clock change it names no offset at all: a zone cut short.
+    if (changes_.empty()) {
+        stepsHeld -= spent;
+        state_ = State::unusable;
+        return;
+    }
     held_ = spent;
     std::stable_sort(changes_.begin(), changes_.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
     changes_.shrink_to_fit();

@@ -816,7 +816,8 @@ TEST_F(VdirEventStoreTest, BadFilesAreSkippedWithOneLineEachAndTheRestIsKept)
     const QString cal = root + "/cal/";
     for (const QString& line : {
              "EventStore: Skipped " + cal + "garbage.ics: not an iCalendar file",
-             "EventStore: Skipped " + cal + "truncated.ics: not an iCalendar file",
+             "EventStore: Skipped " + cal
+                 + "truncated.ics: no event with a start; a VEVENT has no END line, read up to the end of the file",
              "EventStore: Skipped " + cal + "journal.ics: no event or to-do",
              "EventStore: Skipped " + cal + "nostart.ics: no event with a start",
              "EventStore: Skipped " + cal + "huge.ics: larger than 16 MB",
@@ -854,6 +855,122 @@ TEST_F(VdirEventStoreTest, BadFilesAreSkippedWithOneLineEachAndTheRestIsKept)
         EXPECT_EQ(day(2024, 6, 1), events);
         EXPECT_TRUE(testenv::logged("EventStore: Skipped " + root + "/locked: Permission denied"));
         ::chmod(QFile::encodeName(root + "/locked").constData(), 0700);
+    }
+}
+
+// An event of 1 June 2024 at `hour` UTC, or a to-do due on 5 June, closed by `end`.
+QByteArray juneEvent(const QByteArray& title, int hour, const QByteArray& end = "END:VEVENT\r\n")
+{
+    return "BEGIN:VEVENT\r\nUID:" + title + "\r\nSUMMARY:" + title + "\r\nDTSTART:20240601T"
+        + QByteArray::number(hour).rightJustified(2, '0') + "0000Z\r\n" + end;
+}
+
+QByteArray juneTodo(const QByteArray& title, const QByteArray& end = "END:VTODO\r\n")
+{
+    return "BEGIN:VTODO\r\nUID:" + title + "\r\nSUMMARY:" + title + "\r\nDUE;VALUE=DATE:20240605\r\n" + end;
+}
+
+// How day() shows an event of 1 June at that local hour.
+QString juneLine(const QString& title, int hour)
+{
+    const QString time = QStringLiteral("2024-06-01 %1:00:00").arg(hour, 2, 10, QLatin1Char('0'));
+    return title + QLatin1Char(' ') + time + QLatin1Char('/') + time;
+}
+
+struct DamageCase {
+    const char* name;
+    QByteArray file;
+    QStringList events;    // day(2024, 6, 1)
+    QStringList reminders; // their titles, in order
+    QStringList lines;     // the file's log lines, after its path
+    bool skipped = false;
+};
+
+TEST_F(VdirEventStoreTest, ADamagedComponentCostsAtMostItself)
+{
+    const QByteArray alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:Soon\r\n";
+    // A zone the system does not know, so only the file's rules place its events.
+    const QByteArray zone = newYorkRules("Custom/Eastern");
+    const QByteArray inZone =
+        "BEGIN:VEVENT\r\nUID:z\r\nSUMMARY:Zoned\r\nDTSTART;TZID=Custom/Eastern:20240601T100000\r\nEND:VEVENT\r\n";
+    const QString nextComponent = QStringLiteral(", read up to the next component");
+    const QByteArray misspelt = "END:VTOOD\r\n";
+    const DamageCase cases[] = {
+        {"to-do misspelt first", calendar(juneTodo("A", misspelt) + juneEvent("E1", 10) + juneEvent("E2", 11)),
+            {juneLine("E1", 12), juneLine("E2", 13)}, {"A"}, {"a VTODO ends with \"END:VTOOD\"" + nextComponent}},
+        {"to-do misspelt between",
+            calendar(juneEvent("E1", 10) + juneTodo("A", misspelt) + juneTodo("B") + juneEvent("E2", 11)),
+            {juneLine("E1", 12), juneLine("E2", 13)}, {"A", "B"}, {"a VTODO ends with \"END:VTOOD\"" + nextComponent}},
+        {"to-do misspelt last", calendar(juneEvent("E1", 10) + juneTodo("B") + juneTodo("A", "End:vtood\r\n")),
+            {juneLine("E1", 12)}, {"A", "B"}, {"a VTODO ends with \"End:vtood\", read up to the end of the calendar"}},
+        {"every to-do misspelt",
+            calendar(juneEvent("E1", 10) + juneTodo("A", misspelt) + juneEvent("E2", 11) + juneTodo("B", misspelt)
+                + juneEvent("E3", 12) + juneTodo("C", misspelt)),
+            {juneLine("E1", 12), juneLine("E2", 13), juneLine("E3", 14)}, {"A", "B", "C"},
+            {"a VTODO ends with \"END:VTOOD\"" + nextComponent, "a VTODO ends with \"END:VTOOD\"" + nextComponent,
+                "a VTODO ends with \"END:VTOOD\", read up to the end of the calendar"}},
+        {"event without END",
+            calendar(juneEvent("E1", 10) + juneEvent("E2", 11, "") + juneTodo("B") + juneEvent("E3", 12)),
+            {juneLine("E1", 12), juneLine("E2", 13), juneLine("E3", 14)}, {"B"},
+            {"a VEVENT has no END line" + nextComponent}},
+        {"event ends as a to-do", calendar(juneEvent("E1", 10, "END:VTODO\r\n") + juneEvent("E2", 11)),
+            {juneLine("E1", 12), juneLine("E2", 13)}, {}, {"a VEVENT ends with \"END:VTODO\"" + nextComponent}},
+        {"file cut short",
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + juneEvent("E1", 10) + "BEGIN:VTODO\r\nSUMMARY:A\r\nDUE:20240605",
+            {juneLine("E1", 12)}, {"A"}, {"a VTODO has no END line, read up to the end of the file"}},
+        {"bare components", juneEvent("E1", 10, "END:VEVNT\r\n") + juneTodo("A"), {juneLine("E1", 12)}, {"A"},
+            {"a VEVENT ends with \"END:VEVNT\"" + nextComponent}},
+        {"next calendar", "BEGIN:VCALENDAR\r\n" + juneEvent("E1", 10, "") + calendar(juneEvent("E2", 11)),
+            {juneLine("E1", 12), juneLine("E2", 13)}, {}, {"a VEVENT has no END line, read up to the next calendar"}},
+        {"alarm without END", calendar(juneEvent("E1", 10, alarm + "END:VEVENT\r\n") + juneEvent("E2", 11)),
+            {juneLine("E1", 12), juneLine("E2", 13)}, {},
+            {"a VALARM in a VEVENT has no END line, read up to the END of the VEVENT"}},
+        {"alarm misspelt",
+            calendar("BEGIN:VEVENT\r\nUID:E1\r\nDTSTART:20240601T100000Z\r\n" + alarm
+                + "END:VALRM\r\nSUMMARY:Title after the alarm\r\nEND:VEVENT\r\n" + juneEvent("E2", 11)),
+            {juneLine("Title after the alarm", 12), juneLine("E2", 13)}, {},
+            {"a VALARM in a VEVENT ends with \"END:VALRM\", read as its END"}},
+        {"alarm cut by the next alarm", calendar(juneEvent("E1", 10, alarm + alarm + "END:VALARM\r\nEND:VEVENT\r\n")),
+            {juneLine("E1", 12)}, {}, {"a VALARM in a VEVENT has no END line, read up to the next VALARM"}},
+        {"stray END", calendar(juneEvent("E1", 10, "END:VALARM\r\nEND:VEVENT\r\n") + juneEvent("E2", 11)),
+            {juneLine("E1", 12), juneLine("E2", 13)}, {}, {"a VEVENT holds a stray \"END:VALARM\" line, ignored"}},
+        {"zone misspelt", calendar(zone.chopped(2) + "Z\r\n" + inZone), {juneLine("Zoned", 16)}, {},
+            {"a VTIMEZONE ends with \"END:VTIMEZONEZ\"" + nextComponent}},
+        {"zone without END", calendar(zone.chopped(15) + inZone), {juneLine("Zoned", 16)}, {},
+            {"a VTIMEZONE has no END line" + nextComponent}},
+        {"clock change without END", calendar(QByteArray(zone).replace("END:DAYLIGHT\r\n", "") + inZone),
+            {juneLine("Zoned", 16)}, {}, {"a DAYLIGHT in a VTIMEZONE has no END line, read up to the next STANDARD"}},
+        // Cut short, the zone names no clock change: its events are read as local time.
+        {"zone that makes no sense",
+            calendar("BEGIN:VTIMEZONE\r\nTZID:Custom/Eastern\r\nBEGIN:STANDARD\r\nTZOFFSETTO:-0500\r\n" + inZone),
+            {juneLine("Zoned", 10)}, {},
+            {"a VTIMEZONE has no END line" + nextComponent,
+                "time zone \"Custom/Eastern\" has rules that cannot be used, read as local time"}},
+        {"nothing left that makes sense", calendar("BEGIN:VEVENT\r\nSUMMARY:No start\r\nEND:VTODO\r\n"), {}, {},
+            {"no event with a start; a VEVENT ends with \"END:VTODO\", read up to the end of the calendar"}, true},
+    };
+    auto text = [](const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = testenv::makeTempDir(QStringLiteral("calendars"));
+        store = std::make_shared<platform::VdirEventStore>(root);
+        testenv::clearLog();
+        write(QStringLiteral("cal/item.ics"), c.file);
+        EXPECT_EQ(text(day(2024, 6, 1)), text(c.events));
+        QStringList titles;
+        for (const auto& r : reminders().value_or(QList<platform::ReminderRef>()))
+            titles << r->title;
+        titles.sort();
+        EXPECT_EQ(text(titles), text(c.reminders));
+        const QString path = root + QStringLiteral("/cal/item.ics");
+        QStringList expected;
+        for (const QString& line : c.lines)
+            expected << (c.skipped ? "EventStore: Skipped " : "EventStore: ") + path + ": " + line;
+        QStringList lines;
+        for (const QString& line : testenv::logLines())
+            if (line.contains(path))
+                lines << line;
+        EXPECT_EQ(text(lines), text(expected));
     }
 }
 
