@@ -246,6 +246,19 @@ const std::vector<Hostile>& hostileFiles()
             neverMatching += "BEGIN:VEVENT\r\nUID:n" + QByteArray::number(i)
                 + "\r\nDTSTART:20240101T120000Z\r\nRRULE:FREQ=DAILY;BYMONTHDAY=31;BYMONTH=2\r\nEND:VEVENT\r\n";
         neverMatching += "END:VCALENDAR\r\n";
+        // Twenty events each in rules that can never match, in shapes libical
+        // searched for a first match through millennia (or answered nothing
+        // for), and in a yearly shape refused year by year.
+        auto twenty = [](std::initializer_list<const char*> rules) {
+            QByteArray bytes = "BEGIN:VCALENDAR\r\n";
+            for (int i = 0; i < 20; ++i)
+                bytes += "BEGIN:VEVENT\r\nUID:r" + QByteArray::number(i) + "\r\nDTSTART:20240101T120000Z\r\nRRULE:"
+                    + rules.begin()[i % rules.size()] + "\r\nEND:VEVENT\r\n";
+            return bytes + "END:VCALENDAR\r\n";
+        };
+        const QByteArray neverShapes = twenty({"FREQ=MONTHLY;BYDAY=6MO", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=-6",
+            "FREQ=MONTHLY;BYDAY=1MO;BYMONTHDAY=8", "FREQ=DAILY;INTERVAL=7;BYDAY=TU"});
+        const QByteArray refusedYearly = twenty({"FREQ=YEARLY;BYMONTH=3;BYDAY=6MO"});
         return std::vector<Hostile>{
             {"date_start_minutely", "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=MINUTELY;BYMINUTE=0\r\nEND:VEVENT\r\n", {2024, 1, 1}},
             {"date_start_secondly", "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=SECONDLY;BYSECOND=5\r\nEND:VEVENT\r\n", {2024, 1, 1}},
@@ -257,6 +270,8 @@ const std::vector<Hostile>& hostileFiles()
                 "BEGIN:VEVENT\r\nDTSTART;TZID=X:20240101T000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
                 {2024, 1, 1}},
             {"before_1902", "BEGIN:VEVENT\r\nDTSTART:18000101T090000Z\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n", {2024, 6, 3}},
+            {"never_matching_x20", neverShapes, {2024, 1, 1}},
+            {"refused_yearly_x20", refusedYearly, {2024, 1, 1}},
         };
     }();
     return files;
@@ -279,7 +294,7 @@ void BM_HostileFile(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1, target < 50 ms").arg(hostile.name).toStdString());
     testenv::installFakes();
 }
-BENCHMARK(BM_HostileFile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileFile)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 // Rules that repeat within a day, begun years before the days asked for: a
 // day view expands from a point of the rule near the day, never from 2019.

@@ -838,6 +838,10 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
         IcalItemFile::Series::Rule kept;
         kept.text = isExpandable(rule, series.start) && reader.steps > 0 ? ruleText(rule) : QByteArray();
         const icalrecurrencetype bare = kept.text.isEmpty() ? rule : icalrecurrencetype_from_string(kept.text.constData());
+        // Refused before libical searches millennia for a first match that is not there.
+        if (!kept.text.isEmpty() && rule.freq != ICAL_YEARLY_RECURRENCE
+            && !answersAtAll(bare, series.start, reader.steps))
+            kept.text.clear();
         if (!kept.text.isEmpty() && rule.freq == ICAL_YEARLY_RECURRENCE) {
             const auto years = yearsToFirst(bare, series.start, kMaxYearsToFirst, reader.steps);
             if (years)

@@ -1,7 +1,9 @@
 #include "platform/IcalRecurrence.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 namespace platform::recurrence {
 
@@ -319,6 +321,336 @@ icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype&
     return fromSeconds(secondsOf(start) + k * step, start.is_date);
 }
 
+namespace {
+
+// libical answers nothing after the end of this year.
+constexpr int kLastAnsweredYear = 2582;
+constexpr unsigned kEveryWeekday = 0x7f;
+// Months or points of a grid looked at for a step: looking costs far less
+// than the libical work a step pays for elsewhere.
+constexpr qint64 kLookedPerStep = 64;
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+qint64 floorMod(qint64 a, qint64 b)
+{
+    return a - floorDiv(a, b) * b;
+}
+
+// On the Gregorian calendar for every year, as libical's iterator counts
+// them; its own day count for a month is Julian before 1753.
+int daysInMonth(qint64 year, int month)
+{
+    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return days[month] + (month == 2 && leap ? 1 : 0);
+}
+
+// Sunday is 0; 1 January 1970 was a Thursday.
+int weekdayOf(qint64 day)
+{
+    return static_cast<int>(floorMod(day + 4, 7));
+}
+
+template <size_t N>
+bool contains(const short (&parts)[N], int value)
+{
+    const int n = partCount(parts);
+    return std::find(parts, parts + n, value) != parts + n;
+}
+
+template <size_t N>
+int lastOr(const short (&parts)[N], int otherwise)
+{
+    return hasParts(parts) ? *std::max_element(parts, parts + partCount(parts)) : otherwise;
+}
+
+unsigned weekdaysOf(const icalrecurrencetype& rule)
+{
+    unsigned named = 0;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        const int weekday = icalrecurrencetype_day_day_of_week(rule.by_day[i]);
+        named |= weekday >= 1 && weekday <= 7 ? 1u << (weekday - 1) : 0u;
+    }
+    return named;
+}
+
+bool monthListed(const icalrecurrencetype& rule, int month)
+{
+    return !hasParts(rule.by_month) || contains(rule.by_month, month);
+}
+
+qint64 timeOfDay(const icaltimetype& t)
+{
+    return t.is_date ? 0 : qint64(t.hour) * 3600 + t.minute * 60 + t.second;
+}
+
+// The latest time of day the rule answers on a day it answers.
+qint64 lastTimeOfDay(const icalrecurrencetype& rule, const icaltimetype& start)
+{
+    if (start.is_date)
+        return 0;
+    return qint64(lastOr(rule.by_hour, start.hour)) * 3600 + lastOr(rule.by_minute, start.minute) * 60
+        + lastOr(rule.by_second, start.second);
+}
+
+// The points libical may begin at below daily frequency: its grid when the
+// frequency's own field has no list (libical leaves INTERVAL aside when it
+// has one), else every value of the next field up that has none. Either way
+// a listed field keeps its first value. Each point opens a period of `unit`
+// seconds whose answers are the listed values of the fields below it.
+struct Grid {
+    qint64 base = 0;
+    qint64 spacing = kDay;
+    qint64 unit = kDay;
+};
+
+Grid gridOf(const icalrecurrencetype& rule, const icaltimetype& start)
+{
+    const bool hours = hasParts(rule.by_hour);
+    const bool minutes = hasParts(rule.by_minute);
+    const bool seconds = hasParts(rule.by_second);
+    Grid grid;
+    grid.base = daysFromCivil(start.year, start.month, start.day) * kDay
+        + qint64(hours ? rule.by_hour[0] : start.hour) * 3600 + (minutes ? rule.by_minute[0] : start.minute) * 60
+        + (seconds ? rule.by_second[0] : start.second);
+    const bool hourly = rule.freq == ICAL_HOURLY_RECURRENCE;
+    const bool minutely = rule.freq == ICAL_MINUTELY_RECURRENCE;
+    const bool own = hourly ? hours : minutely ? minutes : seconds;
+    if (!own)
+        grid.unit = hourly ? 3600 : minutely ? 60 : 1;
+    else if (!hourly && !minutely && !minutes)
+        grid.unit = 60;
+    else if (!hourly && !hours)
+        grid.unit = 3600;
+    grid.spacing = own ? grid.unit : std::max<int>(rule.interval, 1) * grid.unit;
+    return grid;
+}
+
+// Whether a point of the grid from the start up to `last` opens a period
+// with an answer from the start on. Whether a point fits depends only on
+// where in its week it lies, so one turn of the grid through the week
+// decides; a point that does not fit moves the search past the day, hour or
+// minute that rules it out.
+bool gridAnswers(const icalrecurrencetype& rule, const icaltimetype& start, qint64 last, qint64& looked)
+{
+    const Grid grid = gridOf(rule, start);
+    const qint64 from = secondsOf(start);
+    const unsigned weekdays = hasParts(rule.by_day) ? weekdaysOf(rule) : kEveryWeekday;
+    const qint64 week = 7 * kDay;
+    const qint64 first = grid.base + std::max<qint64>(floorDiv(from - grid.base, grid.spacing), 0) * grid.spacing;
+    const qint64 turn = week / std::gcd(grid.spacing, week) * grid.spacing;
+    for (qint64 point = first; point <= last && point <= first + turn;) {
+        ++looked;
+        const qint64 day = floorDiv(point, kDay);
+        const qint64 inDay = point - day * kDay;
+        qint64 next = point + 1;
+        if (!(weekdays & (1u << weekdayOf(day)))) {
+            next = (day + 1) * kDay;
+        } else if (hasParts(rule.by_hour) && !contains(rule.by_hour, static_cast<int>(inDay / 3600))) {
+            next = point - inDay % 3600 + 3600;
+        } else if (hasParts(rule.by_minute) && !contains(rule.by_minute, static_cast<int>(inDay / 60 % 60))) {
+            next = point - inDay % 60 + 60;
+        } else if (!hasParts(rule.by_second) || contains(rule.by_second, static_cast<int>(inDay % 60))) {
+            const qint64 unitTime = floorMod(inDay, grid.unit);
+            qint64 latest = point - unitTime;
+            if (grid.unit > 3600)
+                latest += qint64(lastOr(rule.by_hour, static_cast<int>(inDay / 3600))) * 3600;
+            if (grid.unit > 60)
+                latest += lastOr(rule.by_minute, static_cast<int>(inDay / 60 % 60)) * 60;
+            if (grid.unit > 1)
+                latest += lastOr(rule.by_second, static_cast<int>(inDay % 60));
+            if (latest >= from)
+                return true;
+        }
+        point = grid.base - floorDiv(grid.base - next, grid.spacing) * grid.spacing;
+    }
+    return false;
+}
+
+// Whether libical answers a day of a month of `length` days whose first day
+// is weekday `first`, from its day `from` on: of the days its lists name (the
+// start's day of the month when they name none), those at the positions
+// BYSETPOS names, which libical counts among days, not times. Day d is bit d.
+bool monthAnswers(const icalrecurrencetype& rule, int startDay, int length, int first, int from)
+{
+    const quint64 month = ((quint64(1) << length) - 1) << 1;
+    quint64 named = hasParts(rule.by_day) || hasParts(rule.by_month_day) ? month : quint64(1) << startDay & month;
+    if (hasParts(rule.by_month_day)) {
+        quint64 days = 0;
+        for (int i = 0; i < partCount(rule.by_month_day); ++i) {
+            const int day = rule.by_month_day[i] > 0 ? rule.by_month_day[i] : length + rule.by_month_day[i] + 1;
+            days |= day >= 1 && day <= length ? quint64(1) << day : 0;
+        }
+        named &= days;
+    }
+    if (hasParts(rule.by_day)) {
+        quint64 days = 0;
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            const int weekday = (icalrecurrencetype_day_day_of_week(rule.by_day[i]) + 6) % 7;
+            const int position = icalrecurrencetype_day_position(rule.by_day[i]);
+            const int firstOfIt = 1 + (weekday - first + 7) % 7;
+            const int lastOfIt = firstOfIt + (length - firstOfIt) / 7 * 7;
+            for (int day = firstOfIt; day <= length; day += 7) {
+                const bool at = position == 0 || day == firstOfIt + 7 * (position - 1)
+                    || day == lastOfIt + 7 * (position + 1);
+                days |= at ? quint64(1) << day : 0;
+            }
+        }
+        named &= days;
+    }
+    const quint64 later = ~((quint64(1) << from) - 1);
+    if (!hasParts(rule.by_set_pos))
+        return (named & later) != 0;
+    const int count = std::popcount(named);
+    for (int i = 0; i < partCount(rule.by_set_pos); ++i) {
+        const int at = rule.by_set_pos[i] > 0 ? rule.by_set_pos[i] - 1 : count + rule.by_set_pos[i];
+        if (at < 0 || at >= count)
+            continue;
+        quint64 rest = named;
+        for (int k = 0; k < at; ++k)
+            rest &= rest - 1;
+        if (std::countr_zero(rest) >= from)
+            return true;
+    }
+    return false;
+}
+
+bool monthsAnswer(const icalrecurrencetype& rule, const icaltimetype& start, qint64 firstDay, qint64 lastDay,
+    qint64& looked)
+{
+    const qint64 interval = std::max<int>(rule.interval, 1);
+    // Past the start's month a month answers or not by its number, length
+    // and first weekday alone.
+    signed char known[12][7][2] = {};
+    for (qint64 index = qint64(start.year) * 12 + start.month - 1;; index += interval) {
+        const int year = static_cast<int>(floorDiv(index, 12));
+        const int month = static_cast<int>(floorMod(index, 12)) + 1;
+        const qint64 begin = daysFromCivil(year, month, 1);
+        if (begin > lastDay)
+            return false;
+        ++looked;
+        if (!monthListed(rule, month))
+            continue;
+        const int length = daysInMonth(year, month);
+        const int first = weekdayOf(begin);
+        if (firstDay > begin) {
+            const int from = static_cast<int>(std::min<qint64>(firstDay - begin + 1, length + 1));
+            if (monthAnswers(rule, start.day, length, first, from))
+                return true;
+            continue;
+        }
+        signed char& answers = known[month - 1][first][length == 29 ? 1 : 0];
+        if (answers == 0)
+            answers = monthAnswers(rule, start.day, length, first, 1) ? 1 : -1;
+        if (answers > 0)
+            return true;
+    }
+}
+
+// Days every `period` days from each of `starts`, on the named weekdays.
+struct Runs {
+    const qint64* starts;
+    int count;
+    qint64 period;
+    unsigned weekdays;
+
+    bool holds(qint64 day) const
+    {
+        if (!(weekdays & (1u << weekdayOf(day))))
+            return false;
+        return std::any_of(starts, starts + count, [&](qint64 s) { return floorMod(day - s, period) == 0; });
+    }
+};
+
+// Whether a day of the runs from `firstDay` to `lastDay` lies in a listed
+// month and on a listed day of it. libical never matches days of the month
+// counted from its end at these frequencies.
+bool runsAnswer(const icalrecurrencetype& rule, const Runs& runs, qint64 firstDay, qint64 lastDay, qint64& looked)
+{
+    // Days that no listed month holds, in its longest form, end the search at once.
+    bool held = !hasParts(rule.by_month_day);
+    for (int month = 1; month <= 12 && !held; ++month) {
+        for (int i = 0; monthListed(rule, month) && i < partCount(rule.by_month_day); ++i)
+            held = held || (rule.by_month_day[i] > 0 && rule.by_month_day[i] <= daysInMonth(2000, month));
+    }
+    if (!held)
+        return false;
+    const icaltimetype first = fromSeconds(firstDay * kDay, true);
+    int year = first.year;
+    int month = first.month;
+    for (qint64 begin = daysFromCivil(year, month, 1); begin <= lastDay;) {
+        ++looked;
+        const int length = daysInMonth(year, month);
+        const qint64 from = std::max(begin, firstDay);
+        const qint64 to = std::min<qint64>(begin + length - 1, lastDay);
+        if (monthListed(rule, month) && hasParts(rule.by_month_day)) {
+            for (int i = 0; i < partCount(rule.by_month_day); ++i) {
+                const qint64 day = begin + rule.by_month_day[i] - 1;
+                if (rule.by_month_day[i] > 0 && day >= from && day <= to && runs.holds(day))
+                    return true;
+            }
+        } else if (monthListed(rule, month)) {
+            for (int r = 0; r < runs.count; ++r) {
+                for (qint64 day = from + floorMod(runs.starts[r] - from, runs.period); day <= to; day += runs.period) {
+                    if (runs.holds(day))
+                        return true;
+                }
+            }
+        }
+        begin += length;
+        month = month % 12 + 1;
+        year += month == 1 ? 1 : 0;
+    }
+    return false;
+}
+
+bool answersFrom(const icalrecurrencetype& rule, const icaltimetype& start, qint64& looked)
+{
+    const qint64 startDay = daysFromCivil(start.year, start.month, start.day);
+    const qint64 lastDay = daysFromCivil(kLastAnsweredYear, 12, 31);
+    if (isSubDaily(rule.freq))
+        return !start.is_date && gridAnswers(rule, start, (lastDay + 1) * kDay - 1, looked);
+    // Times of the start's own day before the start are never answered.
+    const qint64 firstDay = lastTimeOfDay(rule, start) >= timeOfDay(start) ? startDay : startDay + 1;
+    const qint64 interval = std::max<int>(rule.interval, 1);
+    switch (rule.freq) {
+    case ICAL_MONTHLY_RECURRENCE:
+        return monthsAnswer(rule, start, firstDay, lastDay, looked);
+    case ICAL_WEEKLY_RECURRENCE: {
+        // libical moves the start to the first weekday the rule names, by
+        // this arithmetic on its weekday numbers, and counts the weeks from
+        // the one that day lies in; each weekday named there begins a run.
+        const int weekStart = std::clamp<int>(rule.week_start, 1, 7);
+        const int today = weekdayOf(startDay) + 1;
+        const int first = hasParts(rule.by_day) ? icalrecurrencetype_day_day_of_week(rule.by_day[0]) : today;
+        const int shift = first - today - (first != today && today < weekStart ? 7 : 0);
+        const qint64 moved = startDay + shift;
+        const qint64 week = moved - (weekdayOf(moved) + 1 - weekStart + 7) % 7;
+        const unsigned named = hasParts(rule.by_day) ? weekdaysOf(rule) : 1u << weekdayOf(startDay);
+        qint64 runs[7];
+        int count = 0;
+        for (qint64 day = week; day < week + 7; ++day) {
+            if (named & (1u << weekdayOf(day)))
+                runs[count++] = day;
+        }
+        return runsAnswer(rule, {runs, count, 7 * interval, kEveryWeekday}, firstDay, lastDay, looked);
+    }
+    case ICAL_DAILY_RECURRENCE: {
+        const qint64 runs[1] = {startDay};
+        const unsigned named = hasParts(rule.by_day) ? weekdaysOf(rule) : kEveryWeekday;
+        return runsAnswer(rule, {runs, 1, interval, named}, firstDay, lastDay, looked);
+    }
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 std::optional<qint64> subDailyStart(const icalrecurrencetype& rule, const icaltimetype& start, qint64 steady,
     qint64 want, qint64& steps)
 {
@@ -326,32 +658,12 @@ std::optional<qint64> subDailyStart(const icalrecurrencetype& rule, const icalti
         return std::nullopt;
     const bool hours = hasParts(rule.by_hour);
     const bool minutes = hasParts(rule.by_minute);
-    const bool seconds = hasParts(rule.by_second);
     const int hour = hours ? rule.by_hour[0] : start.hour;
     const int minute = minutes ? rule.by_minute[0] : start.minute;
-    const int second = seconds ? rule.by_second[0] : start.second;
-    bool weekdays[8] = {};
-    const bool days = hasParts(rule.by_day);
-    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-        weekdays[icalrecurrencetype_day_day_of_week(rule.by_day[i]) % 8] = true;
-    // The points libical may begin at: its grid when the frequency's own
-    // field has no list (libical leaves INTERVAL aside when it has one), else
-    // every value of the next field up that has none. Either way a listed
-    // field below the frequency keeps its first value.
-    const qint64 base = daysFromCivil(start.year, start.month, start.day) * kDay + hour * 3600 + minute * 60 + second;
-    const qint64 interval = std::max<int>(rule.interval, 1);
-    qint64 spacing = kDay;
-    if (rule.freq == ICAL_HOURLY_RECURRENCE && !hours)
-        spacing = interval * 3600;
-    else if (rule.freq == ICAL_MINUTELY_RECURRENCE && !minutes)
-        spacing = interval * 60;
-    else if (rule.freq == ICAL_SECONDLY_RECURRENCE && !seconds)
-        spacing = interval;
-    else if (rule.freq == ICAL_SECONDLY_RECURRENCE && !minutes)
-        spacing = 60;
-    else if (rule.freq != ICAL_HOURLY_RECURRENCE && !hours)
-        spacing = 3600;
-    auto floorDiv = [](qint64 a, qint64 b) { return a / b - (a % b < 0 ? 1 : 0); };
+    const unsigned weekdays = hasParts(rule.by_day) ? weekdaysOf(rule) : kEveryWeekday;
+    const Grid grid = gridOf(rule, start);
+    const qint64 base = grid.base;
+    const qint64 spacing = grid.spacing;
     // Each point that does not fit sends the search back past the day, hour
     // or minute that rules it out, so sparse rules cost a few steps a day.
     for (qint64 at = want; steps > 0;) {
@@ -363,8 +675,7 @@ std::optional<qint64> subDailyStart(const icalrecurrencetype& rule, const icalti
         const qint64 inDay = point - day * kDay;
         const int h = static_cast<int>(inDay / 3600);
         const int m = static_cast<int>(inDay / 60 % 60);
-        // 1 January 1970 was a Thursday, day 5 of libical's week.
-        if (days && !weekdays[(day % 7 + 7 + 4) % 7 + 1])
+        if (!(weekdays & (1u << weekdayOf(day))))
             at = day * kDay - 1;
         else if (hours && h != hour)
             at = (h > hour ? day : day - 1) * kDay + hour * 3600 + 3599;
@@ -374,6 +685,14 @@ std::optional<qint64> subDailyStart(const icalrecurrencetype& rule, const icalti
             return point;
     }
     return std::nullopt;
+}
+
+bool answersAtAll(const icalrecurrencetype& rule, const icaltimetype& start, qint64& steps)
+{
+    qint64 looked = 0;
+    const bool answers = answersFrom(rule, start, looked);
+    steps -= 1 + looked / kLookedPerStep;
+    return answers;
 }
 
 } // namespace platform::recurrence

@@ -70,6 +70,18 @@ icaltimetype gridPointBefore(const icalrecurrencetype& rule, const icaltimetype&
 std::optional<qint64> subDailyStart(const icalrecurrencetype& rule, const icaltimetype& start, qint64 steady,
     qint64 want, qint64& steps);
 
+// Whether libical answers the rule at all, from its start to the end of
+// 2582, after which it answers nothing: worked out from the calendar, where
+// libical searches millennia for a first match that a rule never has, or
+// answers nothing at every query. For rules below yearly frequency, read as
+// libical reads them: a monthly rule's BYSETPOS counts days, not times, and
+// a weekly or daily rule's is left aside; a daily rule's days counted from
+// the month's end never match; a weekly rule's weeks run from the one where
+// libical moves the start to the first weekday the rule names; below daily
+// frequency the rule runs on the grid subDailyStart works from. Every few
+// dozen months or points looked at cost a step.
+bool answersAtAll(const icalrecurrencetype& rule, const icaltimetype& start, qint64& steps);
+
 // What the iterator's search costs: for every period of the rule's frequency
 // it passes, one step per time of day it tries, and at least one per answer.
 struct Cost {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -628,10 +629,10 @@ TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
         {dateMinutely, {2024, 1, 1}, 1, " 2024-01-01 00:00:00/2024-01-01 23:59:59 all-day", expandNot},
         {dateMinutely, {2024, 1, 2}, 0, {}, expandNot},
         {dateSecondly, {2024, 1, 1}, 1, " 2024-01-01 00:00:00/2024-01-01 23:59:59 all-day", expandNot},
-        // A rule that never matches leaves the start alone.
-        {never, {2024, 1, 1}, 1, " 2024-01-01 13:00:00/2024-01-01 13:00:00", {}},
-        {never, {2028, 2, 29}, 0, {}, {}},
-        {neverMatching, {2024, 1, 1}, 95, {}, {}},
+        // A rule that never matches keeps its start, and says so.
+        {never, {2024, 1, 1}, 1, " 2024-01-01 13:00:00/2024-01-01 13:00:00", expandNot},
+        {never, {2028, 2, 29}, 0, {}, expandNot},
+        {neverMatching, {2024, 1, 1}, 95, {}, expandNot},
         {neverMonthly, {2024, 1, 1}, 1, {}, expandNot},
         // A zone whose rules change every minute is read as local time.
         {minutelyZone, {2024, 1, 1}, 1, " 2024-01-01 00:00:00/2024-01-01 00:00:00",
@@ -663,6 +664,509 @@ TEST_F(VdirEventStoreTest, HostileRulesAreReadWithBoundedWork)
                 << testenv::logLines().join('\n').toStdString();
         }
     }
+}
+
+// Rule shapes that can never match, in every frequency, each read by a new
+// store: the event keeps its start, and the file says why. libical refuses
+// some itself, searched a second or more for others before it gave up, and
+// gave nothing for the rest. Near shapes that do match, in some years or
+// months only, keep every occurrence.
+TEST_F(VdirEventStoreTest, RulesThatCanNeverMatchKeepTheirStartAndSaySo)
+{
+    const QString refused = QStringLiteral("repeat rule of \"Rule\" cannot be expanded, only its first occurrence is kept");
+    auto read = [&](const QByteArray& rule, const QByteArray& start) {
+        root = testenv::makeTempDir(QStringLiteral("never"));
+        store = std::make_shared<platform::VdirEventStore>(root);
+        testenv::clearLog();
+        write(QStringLiteral("cal/rule.ics"),
+            calendar(vevent("UID:r\r\nSUMMARY:Rule\r\nDTSTART:" + start + "\r\nRRULE:" + rule + "\r\n")));
+    };
+    const QByteArray monday = "20240101T120000";
+    const QByteArray tuesday = "20240102T090000";
+    const std::pair<QByteArray, QByteArray> never[] = {
+        // Positions beyond what the period holds.
+        {"FREQ=YEARLY;BYDAY=54MO", monday},
+        {"FREQ=YEARLY;BYDAY=-54MO", monday},
+        {"FREQ=YEARLY;BYMONTH=3;BYDAY=6MO", monday},
+        {"FREQ=YEARLY;BYMONTH=3;BYDAY=-6MO", monday},
+        {"FREQ=YEARLY;BYYEARDAY=367", monday},
+        {"FREQ=YEARLY;BYYEARDAY=-367", monday},
+        {"FREQ=YEARLY;BYWEEKNO=54", monday},
+        {"FREQ=YEARLY;BYWEEKNO=20;BYDAY=2MO", monday},
+        {"FREQ=YEARLY;BYMONTH=2;BYDAY=MO;BYSETPOS=6", monday},
+        {"FREQ=MONTHLY;BYDAY=6MO", monday},
+        {"FREQ=MONTHLY;BYDAY=-6MO", monday},
+        {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", monday},
+        {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=-6", monday},
+        {"FREQ=MONTHLY;BYDAY=6MO,-6FR;BYMONTH=3", monday},
+        {"FREQ=WEEKLY;BYDAY=6MO", monday},
+        {"FREQ=DAILY;BYDAY=-6MO", monday},
+        {"FREQ=HOURLY;BYDAY=6MO", tuesday},
+        {"FREQ=MINUTELY;BYSETPOS=2", tuesday},
+        {"FREQ=SECONDLY;BYDAY=1MO", tuesday},
+        // Days that the months named lack.
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", monday},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-31", monday},
+        {"FREQ=YEARLY;BYMONTH=4,6,9,11;BYMONTHDAY=31", monday},
+        {"FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30,31,-30,-31", monday},
+        {"FREQ=MONTHLY;BYMONTH=4,6,9,11;BYMONTHDAY=31", monday},
+        {"FREQ=MONTHLY;BYMONTH=2", "20240130T120000"},
+        {"FREQ=MONTHLY;BYDAY=1MO;BYMONTHDAY=8", monday},
+        {"FREQ=WEEKLY;BYMONTH=2;BYMONTHDAY=31", monday},
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31", monday},
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;BYDAY=MO,TU", monday},
+        {"FREQ=DAILY;BYMONTH=4,6,9,11;BYMONTHDAY=31", monday},
+        {"FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30", tuesday},
+        {"FREQ=MINUTELY;BYYEARDAY=367", tuesday},
+        {"FREQ=SECONDLY;BYWEEKNO=54", tuesday},
+        // An interval that never lands where the lists point.
+        {"FREQ=YEARLY;INTERVAL=4;BYMONTH=2;BYMONTHDAY=29", "20250101T120000"},
+        {"FREQ=MONTHLY;INTERVAL=12;BYMONTH=2;BYDAY=5MO", monday},
+        {"FREQ=DAILY;INTERVAL=7;BYDAY=TU", monday},
+        {"FREQ=HOURLY;INTERVAL=168;BYDAY=MO", tuesday},
+        {"FREQ=MINUTELY;INTERVAL=10080;BYDAY=MO,WE", tuesday},
+        // libical counts a month's days for BYSETPOS, not its times, and
+        // never matches a daily rule's days counted from the month's end.
+        {"FREQ=MONTHLY;BYDAY=MO;BYHOUR=9,10;BYSETPOS=6", monday},
+        {"FREQ=DAILY;BYMONTHDAY=-1", monday},
+        // libical counts a weekly rule's weeks from the one where it moves
+        // the start to the first weekday named: here a Sunday before the
+        // start, and the next one four hundred years on.
+        {"FREQ=WEEKLY;INTERVAL=20871;BYDAY=SU;BYMONTH=1", monday},
+    };
+    for (const auto& [rule, start] : never) {
+        SCOPED_TRACE(rule.toStdString());
+        read(rule, start);
+        const QDateTime at = QDateTime::fromString(QString::fromLatin1(start), QStringLiteral("yyyyMMddTHHmmss"));
+        const QString line = QStringLiteral("Rule %1/%1").arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        EXPECT_EQ(day(at.date().year(), at.date().month(), at.date().day()), QStringList({line}));
+        EXPECT_TRUE(testenv::logged("EventStore: " + root + "/cal/rule.ics: " + refused))
+            << testenv::logLines().join('\n').toStdString();
+    }
+
+    const struct {
+        QByteArray rule;
+        QByteArray start;
+        QDate day;
+        QStringList times;
+    } near[] = {
+        // A fifth Monday of February, first and last, in leap years that begin on a Monday.
+        {"FREQ=MONTHLY;BYMONTH=2;BYDAY=5MO", monday, {2044, 2, 29}, {"12:00:00"}},
+        {"FREQ=MONTHLY;BYMONTH=2;BYDAY=-5MO", monday, {2044, 2, 1}, {"12:00:00"}},
+        {"FREQ=YEARLY;BYMONTH=2;BYDAY=5MO", monday, {2044, 2, 29}, {"12:00:00"}},
+        {"FREQ=YEARLY;BYMONTH=2;BYDAY=MO;BYSETPOS=5", monday, {2044, 2, 29}, {"12:00:00"}},
+        {"FREQ=YEARLY;BYDAY=53MO", monday, {2024, 12, 30}, {"12:00:00"}},
+        {"FREQ=YEARLY;BYYEARDAY=366", monday, {2024, 12, 31}, {"12:00:00"}},
+        {"FREQ=YEARLY;BYYEARDAY=-366", tuesday, {2028, 1, 1}, {"09:00:00"}},
+        {"FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH", monday, {2026, 12, 31}, {"12:00:00"}},
+        {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=5", monday, {2024, 1, 29}, {"12:00:00"}},
+        {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=-5", tuesday, {2024, 4, 1}, {"09:00:00"}},
+        {"FREQ=MONTHLY;BYDAY=MO;BYHOUR=9,10;BYSETPOS=5", monday, {2024, 1, 29}, {"09:00:00", "10:00:00"}},
+        {"FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=29", monday, {2024, 2, 29}, {"12:00:00"}},
+        {"FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=-29", monday, {2024, 2, 1}, {"12:00:00"}},
+        {"FREQ=MONTHLY;BYMONTH=4,6,9,11,12;BYMONTHDAY=31", monday, {2024, 12, 31}, {"12:00:00"}},
+        {"FREQ=MONTHLY;BYMONTH=2", "20240129T120000", {2024, 2, 29}, {"12:00:00"}},
+        {"FREQ=MONTHLY;INTERVAL=12;BYMONTH=2;BYDAY=MO", "20240201T120000", {2025, 2, 3}, {"12:00:00"}},
+        {"FREQ=WEEKLY;BYMONTH=2;BYDAY=MO", monday, {2024, 2, 5}, {"12:00:00"}},
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29", monday, {2024, 2, 29}, {"12:00:00"}},
+        {"FREQ=DAILY;INTERVAL=7;BYDAY=MO", monday, {2024, 1, 8}, {"12:00:00"}},
+        {"FREQ=HOURLY;INTERVAL=168;BYDAY=TU", tuesday, {2024, 1, 9}, {"09:00:00"}},
+        {"FREQ=MINUTELY;INTERVAL=10080;BYDAY=TU", tuesday, {2024, 1, 9}, {"09:00:00"}},
+    };
+    for (const auto& c : near) {
+        SCOPED_TRACE(c.rule.toStdString());
+        read(c.rule, c.start);
+        QStringList lines;
+        for (const QString& time : c.times)
+            lines << QStringLiteral("Rule %1 %2/%1 %2").arg(c.day.toString(Qt::ISODate), time);
+        EXPECT_EQ(day(c.day.year(), c.day.month(), c.day.day()), lines);
+        EXPECT_FALSE(testenv::logged("EventStore: " + root + "/cal/rule.ics: " + refused));
+    }
+}
+
+// A rule as generated, its lists as numbers, and the first time libical
+// answers it worked out plainly: period after period of the rule from its
+// start up to the end of 2582, the last year libical answers, each period's
+// days and times one by one. It follows libical where libical departs from
+// the standard: BYSETPOS counts a month's or a year's days, not its times,
+// and is left aside at weekly and daily frequency; a daily rule's days
+// counted from the month's end never match; below daily frequency the rule
+// runs on a grid from its start with each listed field at its first value,
+// one point each INTERVAL periods when the frequency's own field has no
+// list, else one each period of the next field up that has none.
+struct PlainRule {
+    int freq = 0; // 0 SECONDLY ... 6 YEARLY
+    int interval = 1;
+    int weekStart = 1; // Qt's weekday: 1 Monday ... 7 Sunday
+    QList<int> months, monthDays, yearDays, hours, minutes, seconds, setPositions;
+    QList<std::pair<int, int>> days; // position (0: every), Qt's weekday
+
+    QByteArray text() const
+    {
+        static const char* const frequencies[] = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+        static const char* const weekdays[] = {"", "MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+        QByteArray out = "FREQ=" + QByteArray(frequencies[freq]);
+        if (interval > 1)
+            out += ";INTERVAL=" + QByteArray::number(interval);
+        if (weekStart != 1)
+            out += ";WKST=" + QByteArray(weekdays[weekStart]);
+        auto list = [&](const char* name, const QList<int>& values) {
+            if (values.isEmpty())
+                return;
+            QList<QByteArray> texts;
+            for (const int v : values)
+                texts << QByteArray::number(v);
+            out += ";" + QByteArray(name) + "=" + texts.join(',');
+        };
+        if (!days.isEmpty()) {
+            QList<QByteArray> texts;
+            for (const auto& [position, weekday] : days)
+                texts << (position ? QByteArray::number(position) : QByteArray()) + weekdays[weekday];
+            out += ";BYDAY=" + texts.join(',');
+        }
+        list("BYMONTH", months);
+        list("BYMONTHDAY", monthDays);
+        list("BYYEARDAY", yearDays);
+        list("BYHOUR", hours);
+        list("BYMINUTE", minutes);
+        list("BYSECOND", seconds);
+        list("BYSETPOS", setPositions);
+        return out;
+    }
+};
+
+const QDate kLastAnswered(2582, 12, 31);
+
+// Day `n` counted from the start (n > 0) or the end (n < 0) of `count` days.
+bool countedAt(int n, int index, int count)
+{
+    return n > 0 ? n == index : count + n + 1 == index;
+}
+
+bool weekdayAt(const PlainRule& rule, const QDate& day, const QDate& first, const QDate& last)
+{
+    for (const auto& [position, weekday] : rule.days) {
+        if (day.dayOfWeek() != weekday)
+            continue;
+        const int before = static_cast<int>(first.daysTo(day)) / 7 + 1;
+        const int after = static_cast<int>(day.daysTo(last)) / 7 + 1;
+        if (position == 0 || position == before || -position == after)
+            return true;
+    }
+    return false;
+}
+
+// The days of a month or a year the rule names, in order, before BYSETPOS.
+QList<QDate> namedDays(const PlainRule& rule, const QDate& start, const QDate& first, const QDate& last, bool inYear)
+{
+    QList<QDate> out;
+    for (QDate monthFirst = first; monthFirst <= last; monthFirst = monthFirst.addMonths(1)) {
+        if (!rule.months.isEmpty() && !rule.months.contains(monthFirst.month()))
+            continue;
+        const QDate monthLast(monthFirst.year(), monthFirst.month(), monthFirst.daysInMonth());
+        for (QDate day = monthFirst; day <= monthLast; day = day.addDays(1)) {
+            bool named = true;
+            if (!rule.yearDays.isEmpty())
+                named = std::any_of(rule.yearDays.begin(), rule.yearDays.end(),
+                    [&](int n) { return countedAt(n, day.dayOfYear(), day.daysInYear()); });
+            if (named && !rule.monthDays.isEmpty())
+                named = std::any_of(rule.monthDays.begin(), rule.monthDays.end(),
+                    [&](int n) { return countedAt(n, day.day(), day.daysInMonth()); });
+            if (named && !rule.days.isEmpty())
+                named = inYear && rule.months.isEmpty() ? weekdayAt(rule, day, first, last)
+                                                        : weekdayAt(rule, day, monthFirst, monthLast);
+            if (rule.days.isEmpty() && rule.monthDays.isEmpty() && rule.yearDays.isEmpty())
+                named = day.day() == start.day() && (!inYear || !rule.months.isEmpty() || day.month() == start.month());
+            if (named)
+                out << day;
+        }
+    }
+    if (rule.setPositions.isEmpty())
+        return out;
+    QList<QDate> chosen;
+    for (const int p : rule.setPositions) {
+        const qsizetype at = p > 0 ? p - 1 : out.size() + p;
+        if (at >= 0 && at < out.size())
+            chosen << out[at];
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+QList<int> valuesOr(const QList<int>& values, int otherwise)
+{
+    return values.isEmpty() ? QList<int>{otherwise} : values;
+}
+
+std::optional<QDateTime> firstOnDays(const PlainRule& rule, const QList<QDate>& days, const QDateTime& start)
+{
+    for (const QDate& day : days) {
+        for (const int h : valuesOr(rule.hours, start.time().hour()))
+            for (const int m : valuesOr(rule.minutes, start.time().minute()))
+                for (const int s : valuesOr(rule.seconds, start.time().second())) {
+                    const QDateTime at(day, QTime(h, m, s), Qt::UTC);
+                    if (at >= start)
+                        return at;
+                }
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> firstAnswer(const PlainRule& rule, const QDateTime& start, const QDate& last = kLastAnswered)
+{
+    // libical refuses a rule that lists a weekday or a day no year holds.
+    if (std::any_of(rule.days.begin(), rule.days.end(), [](const auto& d) { return std::abs(d.first) > 53; })
+        || std::any_of(rule.yearDays.begin(), rule.yearDays.end(), [](int n) { return std::abs(n) > 366; }))
+        return std::nullopt;
+    const QDate from = start.date();
+    switch (rule.freq) {
+    case 6:
+        for (int year = from.year(); year <= last.year(); year += rule.interval) {
+            if (auto at = firstOnDays(rule, namedDays(rule, from, QDate(year, 1, 1), QDate(year, 12, 31), true), start))
+                return at;
+        }
+        return std::nullopt;
+    case 5:
+        for (QDate month(from.year(), from.month(), 1); month <= last; month = month.addMonths(rule.interval)) {
+            const QDate monthLast(month.year(), month.month(), month.daysInMonth());
+            if (auto at = firstOnDays(rule, namedDays(rule, from, month, monthLast, false), start))
+                return at;
+        }
+        return std::nullopt;
+    case 4: {
+        // libical first moves the start to the rule's first weekday: back
+        // to it, or on to it when the start's weekday comes before it in a
+        // week that begins on Sunday and the start does not come before the
+        // rule's week start in such a week. Its weeks run from there.
+        const auto sundayFirst = [](int weekday) { return weekday % 7 + 1; };
+        const int today = sundayFirst(from.dayOfWeek());
+        const int first = rule.days.isEmpty() ? today : sundayFirst(rule.days.first().second);
+        const int shift = first - today - (first != today && today < sundayFirst(rule.weekStart) ? 7 : 0);
+        const QDate moved = from.addDays(shift);
+        for (QDate week = moved.addDays(-((moved.dayOfWeek() - rule.weekStart + 7) % 7)); week <= last;
+             week = week.addDays(7 * rule.interval)) {
+            QList<QDate> days;
+            for (QDate day = week; day < week.addDays(7) && day <= last; day = day.addDays(1)) {
+                const bool weekday = rule.days.isEmpty() ? day.dayOfWeek() == from.dayOfWeek()
+                                                         : weekdayAt(rule, day, week, week.addDays(6));
+                if (weekday && (rule.months.isEmpty() || rule.months.contains(day.month())))
+                    days << day;
+            }
+            if (auto at = firstOnDays(rule, days, start))
+                return at;
+        }
+        return std::nullopt;
+    }
+    case 3:
+        for (QDate month(from.year(), from.month(), 1); month <= last; month = month.addMonths(1)) {
+            if (!rule.months.isEmpty() && !rule.months.contains(month.month()))
+                continue;
+            for (QDate day = std::max(month, from); day.month() == month.month(); day = day.addDays(1)) {
+                if (from.daysTo(day) % rule.interval != 0
+                    || (!rule.monthDays.isEmpty() && !rule.monthDays.contains(day.day()))
+                    || (!rule.days.isEmpty() && !weekdayAt(rule, day, day, day)))
+                    continue;
+                if (auto at = firstOnDays(rule, {day}, start))
+                    return at;
+            }
+        }
+        return std::nullopt;
+    default:
+        break;
+    }
+    // Below daily frequency: the grid's points, and the times each opens, in
+    // seconds from the start's day. Which points fit repeats with the point's
+    // place in the week; one that does not fit skips the day, hour or minute
+    // that rules it out.
+    const int unit = rule.freq == 2 ? 3600 : rule.freq == 1 ? 60 : 1;
+    const bool own = rule.freq == 2 ? !rule.hours.isEmpty()
+        : rule.freq == 1            ? !rule.minutes.isEmpty()
+                                    : !rule.seconds.isEmpty();
+    qint64 spacing = qint64(rule.interval) * unit;
+    if (own)
+        spacing = rule.minutes.isEmpty() && rule.freq == 0 ? 60 : rule.hours.isEmpty() ? 3600 : 86400;
+    const qint64 period = own ? spacing : unit;
+    const QTime startTime = start.time();
+    const qint64 base = valuesOr(rule.hours, startTime.hour())[0] * 3600
+        + valuesOr(rule.minutes, startTime.minute())[0] * 60 + valuesOr(rule.seconds, startTime.second())[0];
+    const qint64 begin = startTime.msecsSinceStartOfDay() / 1000;
+    const qint64 end = (from.daysTo(last) + 1) * 86400;
+    const qint64 firstPoint = base + std::max<qint64>(0, (begin - base) / spacing - (begin < base ? 1 : 0)) * spacing;
+    const qint64 turn = std::lcm(spacing, qint64(7 * 86400));
+    for (qint64 point = firstPoint; point <= firstPoint + turn && point < end;) {
+        const QDate day = from.addDays(point / 86400);
+        const int h = static_cast<int>(point % 86400 / 3600);
+        const int m = static_cast<int>(point % 3600 / 60);
+        const int s = static_cast<int>(point % 60);
+        qint64 next = point + 1;
+        if (!rule.days.isEmpty() && !weekdayAt(rule, day, day, day))
+            next = (point / 86400 + 1) * 86400;
+        else if (!rule.hours.isEmpty() && !rule.hours.contains(h))
+            next = (point / 3600 + 1) * 3600;
+        else if (!rule.minutes.isEmpty() && !rule.minutes.contains(m))
+            next = (point / 60 + 1) * 60;
+        else if (rule.seconds.isEmpty() || rule.seconds.contains(s)) {
+            QList<int> hours{h}, minutes{m}, seconds{s};
+            if (period > 3600)
+                hours = rule.hours;
+            if (period > 60)
+                minutes = valuesOr(rule.minutes, m);
+            if (period > 1)
+                seconds = valuesOr(rule.seconds, s);
+            for (const int hh : hours)
+                for (const int mm : minutes)
+                    for (const int ss : seconds) {
+                        const qint64 at = point / 86400 * 86400 + hh * 3600 + mm * 60 + ss;
+                        if (at >= begin && at < end)
+                            return QDateTime(from, QTime(0, 0), Qt::UTC).addSecs(at);
+                    }
+        }
+        point = base + (next - base + spacing - 1) / spacing * spacing;
+    }
+    return std::nullopt;
+}
+
+// Rules of every frequency in the shapes the store expands, their values
+// around the edges of what a period holds.
+PlainRule generatedRule(std::mt19937& random, int freq)
+{
+    auto pick = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+    auto some = [&](std::initializer_list<int> pool, int most) {
+        QList<int> values;
+        for (int i = pick(1, most); i > 0; --i)
+            values << pool.begin()[pick(0, static_cast<int>(pool.size()) - 1)];
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        return values;
+    };
+    auto weekdays = [&](std::initializer_list<int> positions) {
+        QList<std::pair<int, int>> days;
+        for (int i = pick(1, 3); i > 0; --i)
+            days.append({positions.begin()[pick(0, static_cast<int>(positions.size()) - 1)], pick(1, 7)});
+        return days;
+    };
+    PlainRule rule;
+    rule.freq = freq;
+    // Intervals that line up with a day, a week, a month or a year, and some that do not.
+    static const std::initializer_list<int> intervals[] = {{1, 7, 60, 3600, 21600, 10080, 17},
+        {1, 7, 60, 1440, 10080, 10081, 2520, 25}, {1, 5, 24, 48, 167, 168, 336, 2016}, {1, 2, 7, 14, 28, 365, 1461, 4800},
+        {1, 2, 4, 52, 53, 313, 20871}, {1, 2, 3, 12, 24, 48, 4800}, {1, 2, 4, 5, 100, 400}};
+    if (pick(0, 1))
+        rule.interval = intervals[freq].begin()[pick(0, static_cast<int>(intervals[freq].size()) - 1)];
+    if (pick(0, 3) == 0)
+        rule.weekStart = pick(1, 7);
+    switch (freq) {
+    case 6:
+        if (pick(0, 3) == 0) {
+            rule.yearDays = some({1, 59, 60, 365, 366, 367, -1, -60, -366, -367}, 2);
+            break;
+        }
+        if (pick(0, 2))
+            rule.months = some({1, 2, 2, 2, 3, 4, 6, 9, 11, 12}, 3);
+        if (pick(0, 1))
+            rule.days = rule.months.isEmpty() ? weekdays({0, 1, 5, 52, 53, 54, -1, -5, -53, -54})
+                                              : weekdays({0, 1, 4, 5, 6, -1, -5, -6});
+        if (!rule.months.isEmpty() && pick(0, 2) == 0)
+            rule.monthDays = some({1, 28, 29, 30, 31, -1, -29, -30, -31}, 2);
+        break;
+    case 5:
+        if (pick(0, 1))
+            rule.days = weekdays({0, 0, 1, 2, 4, 5, 6, -1, -5, -6});
+        if (pick(0, 2) == 0)
+            rule.monthDays = some({1, 2, 8, 15, 28, 29, 30, 31, -1, -28, -29, -30, -31}, 3);
+        if (pick(0, 1))
+            rule.months = some({1, 2, 2, 2, 4, 6, 9, 11, 12}, 3);
+        break;
+    case 4:
+    case 3:
+        if (pick(0, 1))
+            rule.days = weekdays({0});
+        if (freq == 3 && pick(0, 1))
+            rule.monthDays = some({1, 13, 28, 29, 30, 31, -1, -29, -30, -31}, 2);
+        if (pick(0, 1))
+            rule.months = some({1, 2, 2, 2, 4, 6, 9, 11, 12}, 3);
+        break;
+    default:
+        if (freq > 0 && pick(0, 1))
+            rule.days = weekdays({0});
+        break;
+    }
+    if (freq >= 3 && pick(0, 2) == 0)
+        rule.setPositions = some({1, 2, 3, 4, 5, 6, 7, 10, 53, 54, 366, -1, -2, -5, -6, -7}, 2);
+    if (pick(0, 2) == 0)
+        rule.hours = some({0, 1, 5, 9, 12, 23}, freq == 2 ? 3 : 2);
+    if (pick(0, 3) == 0)
+        rule.minutes = some({0, 1, 30, 59}, 2);
+    if (pick(0, 4) == 0)
+        rule.seconds = some({0, 1, 30, 59}, 2);
+    // Weekdays in the order libical's reader puts them, from the week's first, each once.
+    std::sort(rule.days.begin(), rule.days.end(), [&](const auto& a, const auto& b) {
+        const auto key = [&](const std::pair<int, int>& day) {
+            return std::pair((day.second - rule.weekStart + 7) % 7, day.first);
+        };
+        return key(a) < key(b);
+    });
+    rule.days.erase(std::unique(rule.days.begin(), rule.days.end()), rule.days.end());
+    return rule;
+}
+
+// Generated rules of every frequency, about one in six never matching: the
+// store refuses a rule exactly when the plain answer finds no time of it up
+// to the end of 2582 (for a yearly rule, within the forty years it looks
+// ahead), and otherwise shows the first time the plain answer finds.
+TEST_F(VdirEventStoreTest, GeneratedRulesAreRefusedExactlyWhenTheyNeverMatch)
+{
+    std::mt19937 random(20240603);
+    auto pick = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+    const QString refused = QStringLiteral("repeat rule of \"Generated\" cannot be expanded, only its first occurrence is kept");
+    int rules = 0;
+    int never = 0;
+    QStringList wrong;
+    for (int n = 0; n < 700; ++n) {
+        const int freq = n % 7;
+        const PlainRule rule = generatedRule(random, freq);
+        // Mostly near now, some in libical's first and last centuries.
+        const int year = pick(0, 6) == 0 ? pick(1583, 1700) : pick(0, 6) == 0 ? pick(2540, 2580) : pick(2020, 2080);
+        const QDate date(year, pick(1, 12), pick(0, 3) ? pick(1, 28) : pick(29, 31));
+        QTime time(pick(0, 23), pick(0, 59), pick(0, 59));
+        // Below daily frequency libical may pass over its first times in the
+        // start's period unless the start holds each listed field at its
+        // first value; only such starts are compared time for time.
+        const bool steady = freq >= 3 || pick(0, 1);
+        if (freq < 3 && steady)
+            time = QTime(rule.hours.value(0, time.hour()), rule.minutes.value(0, time.minute()), rule.seconds.value(0, time.second()));
+        if (!date.isValid())
+            continue;
+        const QDateTime start(date, time, Qt::UTC);
+        const QDate last = freq == 6 ? QDate(std::min(year + 40, kLastAnswered.year()), 12, 31) : kLastAnswered;
+        const std::optional<QDateTime> first = firstAnswer(rule, start, last);
+
+        root = testenv::makeTempDir(QStringLiteral("generated"));
+        store = std::make_shared<platform::VdirEventStore>(root);
+        testenv::clearLog();
+        const QByteArray text = rule.text();
+        write(QStringLiteral("cal/rule.ics"),
+            calendar(vevent("UID:g\r\nSUMMARY:Generated\r\nDTSTART:"
+                + start.toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1() + "\r\nRRULE:" + text + "\r\n")));
+        const QDateTime at = first.value_or(start);
+        QList<QDateTime> found;
+        for (const auto& e : store->eventsMatching(
+                 platform::EventStore::predicateForEvents(at, at.addSecs(1), store->calendars(EntityType::event))))
+            found << e->startDate.toUTC();
+        const bool wasRefused = testenv::logged("EventStore: " + root + "/cal/rule.ics: " + refused);
+        const QString where = QStringLiteral("RRULE:%1 from %2").arg(QString::fromLatin1(text), start.toString(Qt::ISODate));
+        if (!first && !wasRefused)
+            wrong << where + QStringLiteral(": never matches, but is kept");
+        else if (first && wasRefused)
+            wrong << where + QStringLiteral(": refused, but first matches at ") + first->toString(Qt::ISODate);
+        else if (first && steady && !found.contains(*first))
+            wrong << where + QStringLiteral(": nothing at its first time ") + first->toString(Qt::ISODate);
+        never += first ? 0 : 1;
+        ++rules;
+    }
+    EXPECT_GT(never, rules / 10);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << rules << " rules (" << never << " never matching) wrong:\n"
+                                 << wrong.mid(0, 30).join(QLatin1Char('\n')).toStdString();
 }
 
 // Twenty endless events a second in two files: the query keeps twenty thousand and says
