@@ -29,14 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC), QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::UTC)},
         {QDateTime(QDate(1800, 1, 1), QTime(0, 0), Qt::UTC), QDateTime(QDate(1800, 1, 2), QTime(0, 0), Qt::UTC)},
     };
+    // The same file twice in one calendar: the second copy leaves out what the first holds.
+    const auto overlap = platform::IcalItemFile::overlapOf({parsed.file.get(), parsed.file.get()});
     for (const auto& range : ranges) {
         QList<platform::EventRef> events;
         QStringList warnings;
         platform::IcalItemFile::QueryBudget budget;
-        parsed.file->appendSingleEvents(range[0].toUTC(), range[1].toUTC(), calendar, events, budget);
-        parsed.file->appendRepeatingEvents(range[0].toUTC(), range[1].toUTC(), calendar, events, warnings, budget);
+        for (const auto& leftOut : overlap.leftOut) {
+            parsed.file->appendSingleEvents(range[0].toUTC(), range[1].toUTC(), calendar, events, budget, leftOut.get());
+            parsed.file->appendRepeatingEvents(
+                range[0].toUTC(), range[1].toUTC(), calendar, events, warnings, budget, leftOut.get());
+        }
     }
     QList<platform::ReminderRef> reminders;
-    parsed.file->appendReminders(calendar, reminders);
+    for (const auto& leftOut : overlap.leftOut)
+        parsed.file->appendReminders(calendar, reminders, leftOut.get());
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace platform {
 
@@ -596,6 +597,15 @@ struct Length {
     qint64 seconds = 0;
 };
 
+// What tells one occurrence from the others: its day, for an all-day series
+// or a date-only value, else its instant.
+qint64 occurrenceKey(bool allDay, const icaltimetype& wall, const Zone& wallZone)
+{
+    if (allDay || wall.is_date)
+        return dateOf(wall).toJulianDay();
+    return instantOf(wall, wallZone).toMSecsSinceEpoch();
+}
+
 } // namespace
 
 struct IcalItemFile::Series {
@@ -624,13 +634,9 @@ struct IcalItemFile::Series {
     qint64 extraSpan = 0;      // the longest of them, in seconds
     QSet<qint64> excluded;     // occurrence keys (EXDATE and overridden occurrences)
     QSet<qint64> excludedDays; // date-only EXDATEs of a timed series
+    Revision revision;
 
-    qint64 keyOf(const icaltimetype& wall, const Zone& wallZone) const
-    {
-        if (allDay || wall.is_date)
-            return dateOf(wall).toJulianDay();
-        return instantOf(wall, wallZone).toMSecsSinceEpoch();
-    }
+    qint64 keyOf(const icaltimetype& wall, const Zone& wallZone) const { return occurrenceKey(allDay, wall, wallZone); }
 
     QDateTime endOf(const icaltimetype& wall, const QDateTime& start) const
     {
@@ -798,6 +804,88 @@ Event fieldsOf(icalcomponent* component, const QString& fallbackId)
     return event;
 }
 
+std::optional<qint64> stampOf(icalcomponent* component, icalproperty_kind kind)
+{
+    icalproperty* property = icalcomponent_get_first_property(component, kind);
+    const icalvalue* value = property ? icalproperty_get_value(property) : nullptr;
+    if (!value || icalvalue_isa(value) != ICAL_DATETIME_VALUE)
+        return std::nullopt;
+    const icaltimetype t = icalvalue_get_datetime(value);
+    return isNull(t) ? std::nullopt : std::optional(secondsOf(t));
+}
+
+IcalItemFile::Revision revisionOf(icalcomponent* component, bool whole)
+{
+    icalproperty* property = icalcomponent_get_first_property(component, ICAL_SEQUENCE_PROPERTY);
+    const icalvalue* value = property ? icalproperty_get_value(property) : nullptr;
+    const qint64 sequence = value && icalvalue_isa(value) == ICAL_INTEGER_VALUE ? icalvalue_get_integer(value) : 0;
+    // An export stamps every item with the time of the export; the item's
+    // own LAST-MODIFIED says when it changed.
+    auto modified = stampOf(component, ICAL_LASTMODIFIED_PROPERTY);
+    if (!modified)
+        modified = stampOf(component, ICAL_DTSTAMP_PROPERTY);
+    return {whole, sequence, modified};
+}
+
+// "1 older copy of an event left out", "2 older copies of events and 1 of a to-do left out".
+QString olderCopiesLine(int events, int todos)
+{
+    auto part = [](int count, const char* one, const char* many) {
+        return QStringLiteral("%1 of %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    };
+    QStringList parts;
+    if (events > 0)
+        parts << part(events, "an event", "events");
+    if (todos > 0)
+        parts << part(todos, "a to-do", "to-dos");
+    const int first = events > 0 ? events : todos;
+    parts.first().insert(parts.first().indexOf(QLatin1Char(' ')),
+        first == 1 ? QStringLiteral(" older copy") : QStringLiteral(" older copies"));
+    return parts.join(QStringLiteral(" and ")) + QStringLiteral(" left out");
+}
+
+// A record of one of the file's lists, found by the hash of its UID, so that
+// copies of one item sort together. Small: a file may hold a hundred thousand.
+struct Copy {
+    quint32 hash = 0;
+    quint32 index : 31 = 0;   // in its list, as read
+    quint32 inSeries : 1 = 0; // of events: in series_, not singles_
+
+    quint32 place() const { return quint32(inSeries) << 31 | index; }
+};
+
+quint32 hashOf(const QString& uid)
+{
+    return static_cast<quint32>(qHash(uid));
+}
+
+// Calls older(copy, current) for each copy that is not the current revision
+// of its item: of those that share a UID, the newest stays, the first in its
+// list on a tie.
+template <class UidOf, class RevisionOf, class Older>
+void findOlderCopies(std::vector<Copy>& copies, const UidOf& uidOf, const RevisionOf& revisionOf, const Older& older)
+{
+    std::sort(copies.begin(), copies.end(), [&](const Copy& a, const Copy& b) {
+        if (a.hash != b.hash)
+            return a.hash < b.hash;
+        if (const int order = uidOf(a).compare(uidOf(b)); order != 0)
+            return order < 0;
+        return a.place() < b.place();
+    });
+    for (size_t first = 0, next = 1; next <= copies.size(); ++next) {
+        if (next < copies.size() && copies[next].hash == copies[first].hash && uidOf(copies[next]) == uidOf(copies[first]))
+            continue;
+        size_t current = first;
+        for (size_t i = first + 1; i < next; ++i) {
+            const bool newer = revisionOf(copies[i]) > revisionOf(copies[current]);
+            older(newer ? copies[current] : copies[i], newer ? copies[i] : copies[current]);
+            if (newer)
+                current = i;
+        }
+        first = next;
+    }
+}
+
 Length lengthOf(Reader& reader, icalcomponent* component, const Reader::Time& start, const QDateTime& startInstant)
 {
     Length length;
@@ -920,6 +1008,15 @@ void readRules(Reader& reader, icalcomponent* component, IcalItemFile::Series& s
 
 IcalItemFile::~IcalItemFile() = default;
 
+// The sign bit for the whole item, 23 bits for SEQUENCE and 40 for the
+// seconds, over thirty thousand years: beyond them a copy ties with another.
+IcalItemFile::Revision::Revision(bool whole, qint64 sequence, std::optional<qint64> modified)
+{
+    constexpr qint64 seconds = qint64(1) << 40;
+    const auto stamp = modified ? static_cast<quint64>(std::clamp(*modified + seconds / 2, qint64(1), seconds - 1)) : 0;
+    rank_ = quint64(whole) << 63 | static_cast<quint64>(std::clamp<qint64>(sequence, 0, (qint64(1) << 23) - 1)) << 40 | stamp;
+}
+
 IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString& fallbackId)
 {
     // libical may abort on some errors unless told otherwise.
@@ -960,9 +1057,9 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
         }
     }
     // Room for all at once: growing step by step would hold two copies at a time.
-    file->singles_.reserve(events);
+    file->singles_.reserve(static_cast<size_t>(events));
     file->series_.reserve(static_cast<size_t>(events));
-    file->reminders_.reserve(todos);
+    file->reminders_.reserve(static_cast<size_t>(todos));
     if (tooLarge > 0)
         reader.warn(QStringLiteral("%1 component(s) with more than %2 lines or values left out").arg(tooLarge).arg(kMaxComponentWeight));
 
@@ -981,13 +1078,21 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
         }
     };
 
-    // Overrides are matched to their series once every master is known.
-    struct Override {
+    // Of several copies of one event, or of one changed occurrence, only the
+    // current revision stays, sorted out once all are read; events without a
+    // UID of their own are no copies of each other. Changed occurrences then
+    // apply to the series kept.
+    std::vector<Copy> masters;
+    struct Change {
+        size_t index = 0; // in singles_
         QString uid;
         Reader::Time replaced;
     };
-    QList<Override> overrides;
-    QHash<QString, qsizetype> seriesByUid;
+    std::vector<Change> changes;
+    QHash<std::pair<QString, qint64>, size_t> changeByOccurrence;
+    QSet<size_t> droppedSingles;
+    QSet<size_t> droppedSeries;
+    int olderEvents = 0;
     int withoutStart = 0;
     eachComponent(Kind::event, ICAL_VEVENT_COMPONENT, [&](icalcomponent* component) {
         const auto start = reader.timeOf(component, ICAL_DTSTART_PROPERTY);
@@ -996,7 +1101,8 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
             return;
         }
         if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
-            Event event = fieldsOf(component, fallbackId);
+            Single single{fieldsOf(component, fallbackId), revisionOf(component, false)};
+            Event& event = single.event;
             event.isAllDay = start->wall.is_date;
             event.startDate = instantOf(start->wall, start->zone);
             if (!event.startDate.isValid()) {
@@ -1008,13 +1114,33 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
             shape.zone = start->zone;
             shape.length = lengthOf(reader, component, *start, event.startDate);
             event.endDate = shape.endOf(start->wall, event.startDate);
-            if (const auto replaced = reader.timeOf(component, ICAL_RECURRENCEID_PROPERTY))
-                overrides.append({event.eventIdentifier, *replaced});
-            file->singles_.append(event);
+            const auto replaced = reader.timeOf(component, ICAL_RECURRENCEID_PROPERTY);
+            if (replaced) {
+                Change change{file->singles_.size(), event.eventIdentifier, *replaced};
+                if (change.uid == fallbackId) {
+                    changes.push_back(change);
+                } else {
+                    const std::pair occurrence(change.uid, occurrenceKey(false, replaced->wall, replaced->zone));
+                    const auto known = changeByOccurrence.constFind(occurrence);
+                    if (known == changeByOccurrence.cend()) {
+                        changeByOccurrence.insert(occurrence, changes.size());
+                        changes.push_back(change);
+                    } else {
+                        ++olderEvents;
+                        Change& kept = changes[*known];
+                        if (!(single.revision > file->singles_[kept.index].revision))
+                            return;
+                        droppedSingles.insert(kept.index);
+                        kept = change;
+                    }
+                }
+            }
+            file->singles_.push_back(std::move(single));
             return;
         }
         Series series;
         series.fields = fieldsOf(component, fallbackId);
+        series.revision = revisionOf(component, true);
         series.allDay = start->wall.is_date;
         series.fields.isAllDay = series.allDay;
         series.start = start->wall;
@@ -1064,37 +1190,81 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
                 series.excluded.insert(series.keyOf(at->wall, at->zone));
         }
 
-        if (series.rules.isEmpty() && series.extraDates.isEmpty()) {
+        // Whether it repeats is the current revision's to say.
+        const bool repeating = !series.rules.isEmpty() || !series.extraDates.isEmpty();
+        if (series.fields.eventIdentifier != fallbackId) {
+            masters.push_back({hashOf(series.fields.eventIdentifier),
+                static_cast<quint32>(repeating ? file->series_.size() : file->singles_.size()), repeating});
+        }
+        if (!repeating) {
             Event event = series.fields;
             event.startDate = startInstant;
             event.endDate = series.endOf(series.start, startInstant);
-            file->singles_.append(event);
+            file->singles_.push_back({std::move(event), series.revision});
             return;
         }
-        // Several masters for one UID: the first one owns the overrides.
-        if (!seriesByUid.contains(series.fields.eventIdentifier))
-            seriesByUid.insert(series.fields.eventIdentifier, static_cast<qsizetype>(file->series_.size()));
         file->series_.push_back(std::move(series));
     });
-    for (const Override& override_ : std::as_const(overrides)) {
-        const auto master = seriesByUid.constFind(override_.uid);
-        if (master == seriesByUid.cend())
+    findOlderCopies(
+        masters,
+        [&](const Copy& copy) -> const QString& {
+            return copy.inSeries ? file->series_[copy.index].fields.eventIdentifier
+                                 : file->singles_[copy.index].event.eventIdentifier;
+        },
+        [&](const Copy& copy) {
+            return copy.inSeries ? file->series_[copy.index].revision : file->singles_[copy.index].revision;
+        },
+        [&](const Copy& older, const Copy&) {
+            ++olderEvents;
+            (older.inSeries ? droppedSeries : droppedSingles).insert(older.index);
+        });
+    // The master of each event with changed occurrences; of several without
+    // a UID, the first series.
+    QHash<QString, std::optional<Copy>> changedMasters;
+    for (const Change& change : changes)
+        changedMasters.insert(change.uid, std::nullopt);
+    auto owns = [&](const QString& uid, const Copy& copy) {
+        const auto master = changedMasters.find(uid);
+        if (master != changedMasters.end() && !*master)
+            *master = copy;
+    };
+    for (size_t i = 0; !changedMasters.isEmpty() && i < file->series_.size(); ++i) {
+        if (!droppedSeries.contains(i))
+            owns(file->series_[i].fields.eventIdentifier, {0, static_cast<quint32>(i), true});
+    }
+    for (size_t i = 0; !changedMasters.isEmpty() && i < file->singles_.size(); ++i) {
+        if (file->singles_[i].revision.whole() && !droppedSingles.contains(i))
+            owns(file->singles_[i].event.eventIdentifier, {0, static_cast<quint32>(i), false});
+    }
+    for (const Change& change : changes) {
+        const std::optional<Copy> master = changedMasters.value(change.uid);
+        if (!master)
             continue;
-        Series& series = file->series_[static_cast<size_t>(*master)];
-        series.excluded.insert(series.keyOf(override_.replaced.wall, override_.replaced.zone));
+        if (master->inSeries) {
+            Series& series = file->series_[master->index];
+            series.excluded.insert(series.keyOf(change.replaced.wall, change.replaced.zone));
+        } else {
+            const Event& single = file->singles_[master->index].event;
+            const qint64 startKey = single.isAllDay ? single.startDate.toLocalTime().date().toJulianDay()
+                                                    : single.startDate.toMSecsSinceEpoch();
+            if (occurrenceKey(single.isAllDay, change.replaced.wall, change.replaced.zone) == startKey)
+                droppedSingles.insert(master->index); // the changed occurrence stands in for it
+        }
     }
     if (withoutStart > 0)
         reader.warn(QStringLiteral("%1 event(s) without a start left out").arg(withoutStart));
 
-    // One reminder per to-do; a changed occurrence of a repeating to-do is not another reminder.
-    QSet<QString> todoMasters;
-    QList<bool> isOverride;
+    // One reminder per to-do, in its current revision; a changed occurrence
+    // of a repeating to-do is not another reminder.
+    std::vector<Copy> todoCopies;
+    QSet<size_t> droppedTodos;
+    bool wholeWithoutUid = false;
+    int olderTodos = 0;
     eachComponent(Kind::todo, ICAL_VTODO_COMPONENT, [&](icalcomponent* component) {
-        Reminder reminder;
-        reminder.calendarItemIdentifier = uidOf(component, fallbackId);
         const bool changed = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-        if (!changed)
-            todoMasters.insert(reminder.calendarItemIdentifier);
+        ToDo todo{{}, revisionOf(component, !changed)};
+        Reminder& reminder = todo.reminder;
+        reminder.calendarItemIdentifier = uidOf(component, fallbackId);
         reminder.title = textOf(component, ICAL_SUMMARY_PROPERTY).value_or(QString());
         reminder.notes = textOf(component, ICAL_DESCRIPTION_PROPERTY);
         // A cancelled to-do is as finished as a completed one; task tools list both as done.
@@ -1139,28 +1309,59 @@ IcalItemFile::Parsed IcalItemFile::parse(const QByteArray& bytes, const QString&
             }
             reminder.dueDateComponents = parts;
         }
-        file->reminders_.append(reminder);
-        isOverride.append(changed);
+        const auto index = static_cast<quint32>(file->reminders_.size());
+        if (reminder.calendarItemIdentifier == fallbackId)
+            wholeWithoutUid = wholeWithoutUid || !changed;
+        else
+            todoCopies.push_back({hashOf(reminder.calendarItemIdentifier), index, false});
+        file->reminders_.push_back(std::move(todo));
     });
-    for (qsizetype i = file->reminders_.size() - 1; i >= 0; --i) {
-        if (isOverride[i] && todoMasters.contains(file->reminders_[i].calendarItemIdentifier))
-            file->reminders_.removeAt(i);
+    findOlderCopies(
+        todoCopies, [&](const Copy& copy) -> const QString& { return file->reminders_[copy.index].reminder.calendarItemIdentifier; },
+        [&](const Copy& copy) { return file->reminders_[copy.index].revision; },
+        [&](const Copy& older, const Copy& current) {
+            droppedTodos.insert(older.index);
+            // A changed occurrence gives way to its to-do silently.
+            olderTodos += file->reminders_[older.index].revision.whole() && file->reminders_[current.index].revision.whole();
+        });
+    for (size_t i = 0; wholeWithoutUid && i < file->reminders_.size(); ++i) {
+        if (!file->reminders_[i].revision.whole() && file->reminders_[i].reminder.calendarItemIdentifier == fallbackId)
+            droppedTodos.insert(i);
     }
+    // Records left for a newer copy go, the others keep their order.
+    auto drop = [](auto& records, const QSet<size_t>& dropped) {
+        if (dropped.isEmpty())
+            return;
+        size_t kept = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (dropped.contains(i))
+                continue;
+            if (kept != i)
+                records[kept] = std::move(records[i]);
+            ++kept;
+        }
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(kept), records.end());
+    };
+    drop(file->singles_, droppedSingles);
+    drop(file->series_, droppedSeries);
+    drop(file->reminders_, droppedTodos);
+    if (olderEvents > 0 || olderTodos > 0)
+        reader.warn(olderCopiesLine(olderEvents, olderTodos));
     reader.finish();
 
-    if (!file->hasEvents() && file->reminders_.isEmpty()) {
+    if (!file->hasEvents() && file->reminders_.empty()) {
         result.error = withoutStart > 0 ? QStringLiteral("no event with a start") : QStringLiteral("no event or to-do");
         if (!damage.isEmpty())
             result.error += QStringLiteral("; ") + damage;
         return result;
     }
-    auto wasteful = [](qsizetype size, qsizetype capacity) { return capacity > size + size / 8 + 16; };
-    if (wasteful(file->singles_.size(), file->singles_.capacity()))
-        file->singles_.squeeze();
-    if (wasteful(static_cast<qsizetype>(file->series_.size()), static_cast<qsizetype>(file->series_.capacity())))
-        file->series_.shrink_to_fit();
-    if (wasteful(file->reminders_.size(), file->reminders_.capacity()))
-        file->reminders_.squeeze();
+    auto shrink = [](auto& records) {
+        if (records.capacity() > records.size() + records.size() / 8 + 16)
+            records.shrink_to_fit();
+    };
+    shrink(file->singles_);
+    shrink(file->series_);
+    shrink(file->reminders_);
     result.file = std::move(file);
     return result;
 }
@@ -1172,7 +1373,7 @@ bool IcalItemFile::knowsZone(const QString& tzid)
 
 bool IcalItemFile::hasEvents() const
 {
-    return !singles_.isEmpty() || !series_.empty();
+    return !singles_.empty() || !series_.empty();
 }
 
 namespace {
@@ -1197,17 +1398,20 @@ bool emitEvent(const Event& fields, const QDateTime& from, const QDateTime& to, 
 } // namespace
 
 void IcalItemFile::appendSingleEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
-    QList<EventRef>& out, QueryBudget& budget) const
+    QList<EventRef>& out, QueryBudget& budget, const LeftOut* leftOut) const
 {
-    for (const Event& single : singles_) {
-        if (overlaps(single.startDate, single.endDate, start, end)
-            && !emitEvent(single, single.startDate, single.endDate, calendar, out, budget))
+    for (const Single& single : singles_) {
+        const Event& event = single.event;
+        if (!overlaps(event.startDate, event.endDate, start, end)
+            || (leftOut && leftOut->events.contains(event.eventIdentifier)))
+            continue;
+        if (!emitEvent(event, event.startDate, event.endDate, calendar, out, budget))
             return;
     }
 }
 
 void IcalItemFile::appendRepeatingEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
-    QList<EventRef>& out, QStringList& warnings, QueryBudget& budget) const
+    QList<EventRef>& out, QStringList& warnings, QueryBudget& budget, const LeftOut* leftOut) const
 {
     auto emit_ = [&](const Event& fields, const QDateTime& from, const QDateTime& to) {
         return emitEvent(fields, from, to, calendar, out, budget);
@@ -1216,6 +1420,8 @@ void IcalItemFile::appendRepeatingEvents(const QDateTime& start, const QDateTime
     const qint64 granted = steps;
     bool cutShort = false;
     for (const Series& series : series_) {
+        if (leftOut && leftOut->events.contains(series.fields.eventIdentifier))
+            continue;
         if (budget.occurrences <= 0) {
             budget.full = true;
             break;
@@ -1296,13 +1502,82 @@ void IcalItemFile::appendRepeatingEvents(const QDateTime& start, const QDateTime
     }
 }
 
-void IcalItemFile::appendReminders(const CalendarRef& calendar, QList<ReminderRef>& out) const
+void IcalItemFile::appendReminders(const CalendarRef& calendar, QList<ReminderRef>& out, const LeftOut* leftOut) const
 {
-    for (const Reminder& reminder : reminders_) {
-        auto copy = std::make_shared<Reminder>(reminder);
+    for (const ToDo& todo : reminders_) {
+        if (leftOut && leftOut->todos.contains(todo.reminder.calendarItemIdentifier))
+            continue;
+        auto copy = std::make_shared<Reminder>(todo.reminder);
         copy->calendar = calendar;
         out.append(std::move(copy));
     }
+}
+
+IcalItemFile::Overlap IcalItemFile::overlapOf(const std::vector<const IcalItemFile*>& files)
+{
+    Overlap overlap;
+    overlap.leftOut.resize(files.size());
+    if (files.size() < 2)
+        return overlap;
+    auto eachItem = [&](auto&& use) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            for (const Single& single : files[i]->singles_)
+                use(i, false, single.event.eventIdentifier, single.revision);
+            for (const Series& series : files[i]->series_)
+                use(i, false, series.fields.eventIdentifier, series.revision);
+            for (const ToDo& todo : files[i]->reminders_)
+                use(i, true, todo.reminder.calendarItemIdentifier, todo.revision);
+        }
+    };
+    // Where each UID shows: in the file of its newest copy.
+    struct Holder {
+        size_t first = 0;
+        size_t newest = 0;
+        Revision revision;
+        bool elsewhere = false; // also in another file
+    };
+    QHash<QString, Holder> events;
+    QHash<QString, Holder> todos;
+    bool anyElsewhere = false;
+    eachItem([&](size_t file, bool todo, const QString& uid, const Revision& revision) {
+        QHash<QString, Holder>& held = todo ? todos : events;
+        const auto known = held.find(uid);
+        if (known == held.end()) {
+            held.insert(uid, {file, file, revision, false});
+            return;
+        }
+        if (known->first != file)
+            known->elsewhere = anyElsewhere = true;
+        if (revision > known->revision) {
+            known->revision = revision;
+            known->newest = file;
+        }
+    });
+    if (!anyElsewhere)
+        return overlap;
+
+    std::vector<std::shared_ptr<LeftOut>> leftOut(files.size());
+    std::map<std::pair<size_t, size_t>, Overlap::Loss> losses;
+    eachItem([&](size_t file, bool todo, const QString& uid, const Revision&) {
+        const Holder holder = (todo ? todos : events).value(uid);
+        if (!holder.elsewhere || holder.newest == file)
+            return;
+        if (!leftOut[file])
+            leftOut[file] = std::make_shared<LeftOut>();
+        QSet<QString>& left = todo ? leftOut[file]->todos : leftOut[file]->events;
+        if (left.contains(uid))
+            return;
+        left.insert(uid);
+        Overlap::Loss& loss = losses[{file, holder.newest}];
+        loss.file = file;
+        loss.newer = holder.newest;
+        ++(todo ? loss.todos : loss.events);
+    });
+    for (size_t i = 0; i < files.size(); ++i)
+        overlap.leftOut[i] = std::move(leftOut[i]);
+    for (const auto& entry : losses)
+        overlap.losses.push_back(entry.second);
+    return overlap;
 }
 
 } // namespace platform

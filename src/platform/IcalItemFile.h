@@ -3,10 +3,13 @@
 #include "platform/EventStore.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QStringList>
 
 #include <atomic>
+#include <compare>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -46,6 +49,28 @@ public:
     IcalItemFile& operator=(const IcalItemFile&) = delete;
 
     bool hasEvents() const;
+
+    // The items of a file that another file of its calendar holds in a newer
+    // revision, by UID, and so leaves out.
+    struct LeftOut {
+        QSet<QString> events;
+        QSet<QString> todos;
+    };
+    // Which files of one calendar, in order, leave out which items: an item
+    // held by several files shows from the one with its newest copy, the
+    // first of them on a tie.
+    struct Overlap {
+        std::vector<std::shared_ptr<const LeftOut>> leftOut; // by file; none where it keeps everything
+        struct Loss {
+            size_t file = 0;
+            size_t newer = 0; // the file that holds them
+            int events = 0;
+            int todos = 0;
+        };
+        std::vector<Loss> losses;
+    };
+    static Overlap overlapOf(const std::vector<const IcalItemFile*>& files);
+
     // Whether a value in this zone reads without the zone's VTIMEZONE: the
     // system knows it by this name, libical's or a Windows one.
     static bool knowsZone(const QString& tzid);
@@ -57,10 +82,10 @@ public:
     // receives, once per file, what had to be cut short. Safe to call from
     // several threads.
     void appendSingleEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
-        QList<EventRef>& out, QueryBudget& budget) const;
+        QList<EventRef>& out, QueryBudget& budget, const LeftOut* leftOut = nullptr) const;
     void appendRepeatingEvents(const QDateTime& start, const QDateTime& end, const CalendarRef& calendar,
-        QList<EventRef>& out, QStringList& warnings, QueryBudget& budget) const;
-    void appendReminders(const CalendarRef& calendar, QList<ReminderRef>& out) const;
+        QList<EventRef>& out, QStringList& warnings, QueryBudget& budget, const LeftOut* leftOut = nullptr) const;
+    void appendReminders(const CalendarRef& calendar, QList<ReminderRef>& out, const LeftOut* leftOut = nullptr) const;
 
     // How a wall-clock value of the file becomes an instant.
     struct Zone {
@@ -69,17 +94,39 @@ public:
         QTimeZone named;
     };
 
+    // Which of several copies of one item is current: the whole item before
+    // one changed occurrence of it, then the highest SEQUENCE, then the
+    // latest LAST-MODIFIED, else DTSTAMP. One number, as every record holds one.
+    class Revision {
+    public:
+        Revision() = default;
+        Revision(bool whole, qint64 sequence, std::optional<qint64> modified); // seconds since 1970
+        bool whole() const { return rank_ >> 63; }
+        auto operator<=>(const Revision&) const = default;
+
+    private:
+        quint64 rank_ = 0;
+    };
     struct Series;
 
 private:
+    struct Single {
+        Event event;
+        Revision revision;
+    };
+    struct ToDo {
+        Reminder reminder;
+        Revision revision;
+    };
+
     IcalItemFile() = default;
 
     // The VTIMEZONEs its times name, kept for as long as the file, also those
     // it reads as local time: no other file reads the same text again.
     std::vector<std::shared_ptr<const IcalZone>> zones_;
-    QList<Event> singles_;
+    std::vector<Single> singles_; // events that do not repeat, and changed occurrences
     std::vector<Series> series_;
-    QList<Reminder> reminders_;
+    std::vector<ToDo> reminders_;
     mutable std::atomic<bool> reportedCutShort_{false};
 };
 

@@ -335,6 +335,10 @@ QList<VdirEventStore::Item> VdirEventStore::itemsOf(const Folder& folder)
     Directory directory(folder.path);
     if (!directory.handle) {
         report(folder.path, errorText(errno));
+        {
+            std::lock_guard lock(overlapMutex_);
+            overlaps_.remove(folder.id);
+        }
         std::lock_guard lock(indexMutex_);
         index_->folders.remove(folder.id);
         return {};
@@ -413,9 +417,62 @@ QList<VdirEventStore::Item> VdirEventStore::itemsOf(const Folder& folder)
         if (entry.waiting.valid())
             entry.items = entry.waiting.get();
         if (entry.items)
-            items.append({entry.path, entry.items});
+            items.append({entry.path, entry.items, nullptr});
     }
+    leaveOutOlderCopies(folder, items);
     return items;
+}
+
+namespace {
+
+// "older copy of 1 event left out, the newer one is in <path>".
+QString newerElsewhereLine(const IcalItemFile::Overlap::Loss& loss, const QString& newer)
+{
+    QStringList what;
+    if (loss.events > 0)
+        what << (loss.events == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(loss.events));
+    if (loss.todos > 0)
+        what << (loss.todos == 1 ? QStringLiteral("1 to-do") : QStringLiteral("%1 to-dos").arg(loss.todos));
+    const bool one = loss.events + loss.todos == 1;
+    return (one ? QStringLiteral("older copy of ") : QStringLiteral("older copies of ")) + what.join(QStringLiteral(" and "))
+        + (one ? QStringLiteral(" left out, the newer one is in ") : QStringLiteral(" left out, the newer ones are in "))
+        + newer;
+}
+
+} // namespace
+
+void VdirEventStore::leaveOutOlderCopies(const Folder& folder, QList<Item>& items)
+{
+    std::lock_guard lock(overlapMutex_);
+    if (items.size() < 2) {
+        overlaps_.remove(folder.id);
+        return;
+    }
+    Overlap& known = overlaps_[folder.id];
+    const bool same = std::equal(known.files.cbegin(), known.files.cend(), items.cbegin(), items.cend(),
+        [](const auto& file, const Item& item) { return file == item.items; });
+    if (!same) {
+        std::vector<const IcalItemFile*> files;
+        Overlap next;
+        for (const Item& item : std::as_const(items)) {
+            files.push_back(item.items.get());
+            next.files.push_back(item.items);
+        }
+        IcalItemFile::Overlap found = IcalItemFile::overlapOf(files);
+        next.leftOut = std::move(found.leftOut);
+        for (const auto& loss : found.losses) {
+            const Item& item = items[static_cast<qsizetype>(loss.file)];
+            const Item& newer = items[static_cast<qsizetype>(loss.newer)];
+            Overlap::Said said{item.items.get(), newer.items.get(), newerElsewhereLine(loss, newer.path)};
+            // Files that did not change were said already.
+            if (std::find(known.said.cbegin(), known.said.cend(), said) == known.said.cend())
+                log(QStringLiteral("EventStore: ") + item.path + QStringLiteral(": ") + said.line);
+            next.said.push_back(std::move(said));
+        }
+        known = std::move(next);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i].leftOut = known.leftOut[static_cast<size_t>(i)];
 }
 
 void VdirEventStore::reportLimit(std::atomic<bool>& reported, bool reached, const QString& line)
@@ -450,10 +507,11 @@ QList<EventRef> VdirEventStore::eventsMatching(const EventPredicate& predicate)
     IcalItemFile::QueryBudget budget;
     const int most = budget.occurrences;
     for (const auto& [calendar, item] : std::as_const(files))
-        item.items->appendSingleEvents(predicate.startDate, predicate.endDate, calendar, found, budget);
+        item.items->appendSingleEvents(predicate.startDate, predicate.endDate, calendar, found, budget, item.leftOut.get());
     for (const auto& [calendar, item] : std::as_const(files)) {
         QStringList warnings;
-        item.items->appendRepeatingEvents(predicate.startDate, predicate.endDate, calendar, found, warnings, budget);
+        item.items->appendRepeatingEvents(
+            predicate.startDate, predicate.endDate, calendar, found, warnings, budget, item.leftOut.get());
         for (const QString& warning : std::as_const(warnings))
             log(QStringLiteral("EventStore: ") + item.path + QStringLiteral(": ") + warning);
     }
@@ -484,7 +542,7 @@ std::optional<QList<ReminderRef>> VdirEventStore::readReminders(const ReminderPr
         if (predicate.calendars && !wanted.contains(folder.id))
             continue;
         for (const Item& item : itemsOf(folder))
-            item.items->appendReminders(folder.calendar, found);
+            item.items->appendReminders(folder.calendar, found, item.leftOut.get());
     }
     return found;
 }

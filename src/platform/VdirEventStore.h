@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EventStore.h"
+#include "platform/IcalItemFile.h"
 
 #include <QHash>
 
@@ -10,11 +11,11 @@
 
 namespace platform {
 
-class IcalItemFile;
-
 // Calendars and task lists as iCalendar files in the layout that command-line
 // calendar tools share: one folder per calendar below the root, one .ics file
 // per item, optional "color" (#RRGGBB) and "displayname" files per folder.
+// An item found in several files of one folder shows once, from the file
+// with its newest copy.
 // Read only: nothing here writes or deletes a calendar file. A file that
 // cannot be read is left out with one log line; the rest is still read. One
 // query holds at most a fixed number of events and spends a fixed number of
@@ -52,6 +53,22 @@ private:
     struct Item {
         QString path;
         std::shared_ptr<const IcalItemFile> items;
+        std::shared_ptr<const IcalItemFile::LeftOut> leftOut; // for newer copies in other files
+    };
+    // Which items each file of a folder leaves out, worked out again once
+    // any of its files changes.
+    struct Overlap {
+        std::vector<std::shared_ptr<const IcalItemFile>> files;
+        std::vector<std::shared_ptr<const IcalItemFile::LeftOut>> leftOut;
+        // A line logged for a pair of files, until either of them changes;
+        // `files` keeps both alive while it is known.
+        struct Said {
+            const IcalItemFile* file;
+            const IcalItemFile* newer;
+            QString line;
+            bool operator==(const Said&) const = default;
+        };
+        std::vector<Said> said;
     };
 
     QList<Folder> listFolders();
@@ -60,6 +77,9 @@ private:
     // The readable items of one folder, up to date with the disk, by file name.
     // Files are read outside the index's lock, each by one query at a time.
     QList<Item> itemsOf(const Folder& folder);
+    // Leaves out of each file what another file of the folder holds in a
+    // newer copy, and says so in one line for each pair of files.
+    void leaveOutOlderCopies(const Folder& folder, QList<Item>& items);
     std::shared_ptr<const IcalItemFile> read(int directory, const QByteArray& rawName, const QString& path,
         const QString& fallbackId);
     // Logs a problem with a path once, until it changes or goes away.
@@ -77,6 +97,9 @@ private:
     // Parsed files, kept until they change on disk.
     std::mutex indexMutex_;
     std::unique_ptr<Index> index_;
+
+    std::mutex overlapMutex_;
+    QHash<QString, Overlap> overlaps_; // by folder id
 
     std::mutex reportMutex_;
     QHash<QString, QString> reported_;

@@ -152,6 +152,14 @@ protected:
             count += line.startsWith(QStringLiteral("EventStore: Skipped ")) ? 1 : 0;
         return count;
     }
+
+    // A new calendars folder, read by a new store, and an empty log.
+    void startOver()
+    {
+        root = testenv::makeTempDir(QStringLiteral("copies"));
+        store = std::make_shared<platform::VdirEventStore>(root);
+        testenv::clearLog();
+    }
 };
 
 TEST_F(VdirEventStoreTest, AccessFollowsTheRootFolder)
@@ -1278,6 +1286,214 @@ TEST_F(VdirEventStoreTest, ToDosBecomeRemindersWithTheirDueParts)
     EXPECT_TRUE(byId["df2600d2bcd042edbe230ede8b9ffa59@vm"]->isCompleted) << "a cancelled to-do is not open";
     EXPECT_FALSE(byId["open"]->isCompleted);
     EXPECT_FALSE(byId["open"]->dueDateComponents);
+}
+
+// A daily stand-up at 9:00 from Monday 1 January 2024, and its 3 January moved to 14:00.
+QByteArray standup(const QByteArray& fields)
+{
+    return vevent("UID:standup\r\n" + fields + "DTSTART;TZID=Europe/Berlin:20240101T090000\r\n"
+                  "DTEND;TZID=Europe/Berlin:20240101T093000\r\nRRULE:FREQ=DAILY\r\n");
+}
+
+const QByteArray movedStandup =
+    vevent("UID:standup\r\nSUMMARY:Standup (moved)\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240103T090000\r\n"
+           "DTSTART;TZID=Europe/Berlin:20240103T140000\r\nDTEND;TZID=Europe/Berlin:20240103T143000\r\n");
+
+// A review at 10:00 from Monday 1 January 2024, weekly when its fields say so.
+QByteArray review(const QByteArray& fields)
+{
+    return vevent("UID:review\r\nSUMMARY:Review\r\n" + fields + "DTSTART;TZID=Europe/Berlin:20240101T100000\r\n"
+                  "DTEND;TZID=Europe/Berlin:20240101T110000\r\n");
+}
+
+QString reviewOn(int day)
+{
+    return QStringLiteral("Review 2024-01-%1 10:00:00/2024-01-%1 11:00:00").arg(day, 2, 10, QLatin1Char('0'));
+}
+
+// Exports and subscriptions write one event more than once. Each copy of a
+// series, of a changed occurrence or of a plain event shows once, as its
+// current revision (the highest SEQUENCE, then the latest LAST-MODIFIED, else
+// DTSTAMP), in whatever order the file holds them, with one line for the file.
+TEST_F(VdirEventStoreTest, CopiesOfOneEventInAFileShowItsCurrentRevisionOnce)
+{
+    const QByteArray weekly = "RRULE:FREQ=WEEKLY\r\n";
+    const QByteArray without15th = weekly + "EXDATE;TZID=Europe/Berlin:20240115T100000\r\n";
+    auto lunch = [](const char* title, const QByteArray& fields, const QByteArray& at) {
+        return vevent("UID:lunch\r\nSUMMARY:" + QByteArray(title) + "\r\n" + fields + "DTSTART;TZID=Europe/Berlin:20240105T"
+            + at + "\r\nDURATION:PT1H\r\n");
+    };
+    const QString oneLeftOut = QStringLiteral("1 older copy of an event left out");
+    const struct {
+        const char* name;
+        QList<QByteArray> copies; // read in this order and in the opposite one
+        QList<std::pair<QDate, QStringList>> days;
+        QString logged;
+    } cases[] = {
+        {"a changed occurrence written twice", {standup("SUMMARY:Standup\r\n"), movedStandup, movedStandup},
+            {{{2024, 1, 2}, {"Standup 2024-01-02 09:00:00/2024-01-02 09:30:00"}},
+                {{2024, 1, 3}, {"Standup (moved) 2024-01-03 14:00:00/2024-01-03 14:30:00"}}},
+            oneLeftOut},
+        {"a series in two revisions, the newer without 15 January",
+            {review("SEQUENCE:1\r\n" + weekly), review("SEQUENCE:2\r\n" + without15th)},
+            {{{2024, 1, 8}, {reviewOn(8)}}, {{2024, 1, 15}, {}}, {{2024, 1, 22}, {reviewOn(22)}}}, oneLeftOut},
+        {"a series in three revisions",
+            {review("SEQUENCE:1\r\n" + weekly), review("SEQUENCE:3\r\n" + without15th), review("SEQUENCE:2\r\n" + weekly)},
+            {{{2024, 1, 8}, {reviewOn(8)}}, {{2024, 1, 15}, {}}}, "2 older copies of events left out"},
+        {"the changed occurrence applies to the revision shown",
+            {standup("SUMMARY:Standup\r\n"), standup("SUMMARY:Daily standup\r\nSEQUENCE:1\r\n"), movedStandup},
+            {{{2024, 1, 2}, {"Daily standup 2024-01-02 09:00:00/2024-01-02 09:30:00"}},
+                {{2024, 1, 3}, {"Standup (moved) 2024-01-03 14:00:00/2024-01-03 14:30:00"}}},
+            oneLeftOut},
+        {"a tie in SEQUENCE goes to the later LAST-MODIFIED, not to an export's DTSTAMP",
+            {lunch("Lunch", "SEQUENCE:1\r\nLAST-MODIFIED:20240102T080000Z\r\nDTSTAMP:20240110T080000Z\r\n", "120000"),
+                lunch("Lunch, later", "SEQUENCE:1\r\nLAST-MODIFIED:20240104T080000Z\r\nDTSTAMP:20240101T080000Z\r\n", "130000")},
+            {{{2024, 1, 5}, {"Lunch, later 2024-01-05 13:00:00/2024-01-05 14:00:00"}}}, oneLeftOut},
+        {"without LAST-MODIFIED, to the later DTSTAMP",
+            {lunch("Lunch", "DTSTAMP:20240103T080000Z\r\n", "120000"), lunch("Lunch, later", "DTSTAMP:20240104T080000Z\r\n", "130000")},
+            {{{2024, 1, 5}, {"Lunch, later 2024-01-05 13:00:00/2024-01-05 14:00:00"}}}, oneLeftOut},
+        {"a higher SEQUENCE wins over a later LAST-MODIFIED",
+            {lunch("Lunch", "SEQUENCE:2\r\nLAST-MODIFIED:20240102T080000Z\r\n", "120000"),
+                lunch("Lunch, earlier", "SEQUENCE:1\r\nLAST-MODIFIED:20240104T080000Z\r\n", "110000")},
+            {{{2024, 1, 5}, {"Lunch 2024-01-05 12:00:00/2024-01-05 13:00:00"}}}, oneLeftOut},
+        {"a full tie shows once", {lunch("Lunch", "SEQUENCE:1\r\nDTSTAMP:20240103T080000Z\r\n", "120000"),
+                                      lunch("Lunch", "SEQUENCE:1\r\nDTSTAMP:20240103T080000Z\r\n", "120000")},
+            {{{2024, 1, 5}, {"Lunch 2024-01-05 12:00:00/2024-01-05 13:00:00"}}}, oneLeftOut},
+        {"a newer revision that no longer repeats", {review("SEQUENCE:1\r\n" + weekly), review("SEQUENCE:2\r\n")},
+            {{{2024, 1, 1}, {reviewOn(1)}}, {{2024, 1, 8}, {}}}, oneLeftOut},
+        {"a newer revision that repeats", {review("SEQUENCE:1\r\n"), review("SEQUENCE:2\r\n" + weekly)},
+            {{{2024, 1, 1}, {reviewOn(1)}}, {{2024, 1, 8}, {reviewOn(8)}}}, oneLeftOut},
+        {"a changed occurrence of an event that does not repeat stands in for it",
+            {lunch("Lunch", {}, "120000"),
+                vevent("UID:lunch\r\nSUMMARY:Lunch (moved)\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240105T120000\r\n"
+                       "DTSTART;TZID=Europe/Berlin:20240105T150000\r\nDURATION:PT1H\r\n")},
+            {{{2024, 1, 5}, {"Lunch (moved) 2024-01-05 15:00:00/2024-01-05 16:00:00"}}}, {}},
+        {"events without a UID are not copies of each other",
+            {vevent("SUMMARY:Call\r\nDTSTART:20240105T110000Z\r\n"), vevent("SUMMARY:Call\r\nDTSTART:20240105T110000Z\r\n")},
+            {{{2024, 1, 5}, {"Call 2024-01-05 12:00:00/2024-01-05 12:00:00", "Call 2024-01-05 12:00:00/2024-01-05 12:00:00"}}},
+            {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", in the opposite order" : ""));
+            startOver();
+            QByteArray body;
+            for (const QByteArray& copy : c.copies)
+                body = reversed ? copy + body : body + copy;
+            write(QStringLiteral("cal/item.ics"), calendar(body));
+            for (const auto& [date, events] : c.days)
+                EXPECT_EQ(day(date.year(), date.month(), date.day()), events) << date.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(testenv::logLines(),
+                c.logged.isEmpty() ? QStringList() : QStringList{"EventStore: " + root + "/cal/item.ics: " + c.logged});
+        }
+    }
+}
+
+// A to-do written more than once, in one file or in two files of one list,
+// is one reminder in the state of its current revision; the list's other
+// to-dos stay.
+TEST_F(VdirEventStoreTest, CopiesOfOneToDoMakeOneReminderInItsCurrentState)
+{
+    auto passport = [](const QByteArray& fields) {
+        return "BEGIN:VTODO\r\nUID:passport\r\nSUMMARY:Renew passport\r\n" + fields + "END:VTODO\r\n";
+    };
+    const QByteArray open = passport("SEQUENCE:1\r\nSTATUS:NEEDS-ACTION\r\n");
+    const QByteArray done = passport("SEQUENCE:2\r\nSTATUS:COMPLETED\r\n");
+    const QByteArray plants = "BEGIN:VTODO\r\nUID:plants\r\nSUMMARY:Water plants\r\nEND:VTODO\r\n";
+    const struct {
+        const char* name;
+        QList<QByteArray> copies; // in this order and the opposite one
+        bool apart;               // each in a file of its own, else all in one
+        int newest;               // which of the copies holds the current revision
+        QString passport;         // "open" or "done"
+    } cases[] = {
+        {"completed in the newer revision", {open, done}, false, 1, "done"},
+        {"reopened in the newer revision", {passport("SEQUENCE:1\r\nSTATUS:COMPLETED\r\n"), passport("SEQUENCE:2\r\n")}, false,
+            1, "open"},
+        {"a tie in SEQUENCE goes to the later LAST-MODIFIED",
+            {passport("LAST-MODIFIED:20240104T080000Z\r\nCOMPLETED:20240104T080000Z\r\n"),
+                passport("LAST-MODIFIED:20240102T080000Z\r\n")},
+            false, 0, "done"},
+        {"a full tie", {open, open}, false, 0, "open"},
+        {"completed in the newer revision, in another file", {open, done}, true, 1, "done"},
+        {"reopened in the newer revision, in another file", {done, passport("SEQUENCE:3\r\n")}, true, 1, "open"},
+    };
+    for (const auto& c : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", in the opposite order" : ""));
+            startOver();
+            QList<QByteArray> copies = c.copies;
+            int newest = c.newest;
+            if (reversed) {
+                std::reverse(copies.begin(), copies.end());
+                newest = static_cast<int>(copies.size()) - 1 - newest;
+            }
+            const QString a = root + "/tasks/a.ics";
+            const QString b = root + "/tasks/b.ics";
+            if (c.apart) {
+                write(QStringLiteral("tasks/a.ics"), calendar(plants + copies[0]));
+                write(QStringLiteral("tasks/b.ics"), calendar(copies[1]));
+            } else {
+                write(QStringLiteral("tasks/a.ics"), calendar(plants + copies.join()));
+            }
+            QStringList found;
+            for (const auto& reminder : reminders().value_or(QList<platform::ReminderRef>()))
+                found << reminder->title + (reminder->isCompleted ? " done" : " open");
+            found.sort();
+            EXPECT_EQ(found, QStringList({"Renew passport " + c.passport, "Water plants open"}));
+            const QString line = !c.apart ? "EventStore: " + a + ": 1 older copy of a to-do left out"
+                : newest == 0            ? "EventStore: " + b + ": older copy of 1 to-do left out, the newer one is in " + a
+                                         : "EventStore: " + a + ": older copy of 1 to-do left out, the newer one is in " + b;
+            EXPECT_EQ(testenv::logLines(), QStringList{line});
+        }
+    }
+}
+
+// A calendar folder may hold one event in two files, as a sync that renamed
+// it leaves behind. The newer copy shows, whichever file holds it; the other
+// file keeps its other events; one line names both files; and the choice
+// follows the files as they change. Another calendar's copy is an event of
+// its own.
+TEST_F(VdirEventStoreTest, AnEventInTwoFilesOfACalendarShowsItsNewerCopy)
+{
+    const QByteArray older = review("SEQUENCE:1\r\nRRULE:FREQ=WEEKLY\r\n");
+    const QByteArray newer = review("SEQUENCE:2\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=Europe/Berlin:20240115T100000\r\n");
+    const QByteArray lunch =
+        vevent("UID:lunch\r\nSUMMARY:Lunch\r\nDTSTART;TZID=Europe/Berlin:20240115T120000\r\nDURATION:PT1H\r\n");
+    const QString lunchLine = QStringLiteral("Lunch 2024-01-15 12:00:00/2024-01-15 13:00:00");
+    for (const bool newerInA : {false, true}) {
+        SCOPED_TRACE(newerInA ? "the newer copy in a.ics" : "the newer copy in b.ics");
+        startOver();
+        const QString oldName = newerInA ? QStringLiteral("cal/b.ics") : QStringLiteral("cal/a.ics");
+        const QString newName = newerInA ? QStringLiteral("cal/a.ics") : QStringLiteral("cal/b.ics");
+        const QString oldPath = root + QLatin1Char('/') + oldName;
+        const QString newPath = root + QLatin1Char('/') + newName;
+        write(oldName, calendar(older + lunch));
+        write(newName, calendar(newer));
+        write(QStringLiteral("other/c.ics"), calendar(older));
+
+        EXPECT_EQ(day(2024, 1, 8), QStringList({reviewOn(8), reviewOn(8)})) << "once in each calendar";
+        EXPECT_EQ(day(2024, 1, 15), QStringList({reviewOn(15), lunchLine}));
+        EXPECT_EQ(testenv::logLines(),
+            QStringList{"EventStore: " + oldPath + ": older copy of 1 event left out, the newer one is in " + newPath});
+        testenv::clearLog();
+        EXPECT_EQ(day(2024, 1, 15), QStringList({reviewOn(15), lunchLine}));
+        EXPECT_TRUE(testenv::logLines().isEmpty()) << "said once";
+
+        // Rewritten as older than the other file's copy, which shows from then on.
+        write(newName, calendar(review("SEQUENCE:0\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=Europe/Berlin:20240122T100000\r\n")));
+        EXPECT_EQ(day(2024, 1, 15), QStringList({reviewOn(15), reviewOn(15), lunchLine}));
+        EXPECT_EQ(day(2024, 1, 22), QStringList({reviewOn(22), reviewOn(22)}));
+        EXPECT_EQ(testenv::logLines(),
+            QStringList{"EventStore: " + newPath + ": older copy of 1 event left out, the newer one is in " + oldPath});
+
+        // Removed: the copy left shows.
+        testenv::clearLog();
+        QFile::remove(oldPath);
+        EXPECT_EQ(day(2024, 1, 15), QStringList({reviewOn(15), reviewOn(15)}));
+        EXPECT_EQ(day(2024, 1, 22), QStringList({reviewOn(22)}));
+        EXPECT_TRUE(testenv::logLines().isEmpty());
+    }
 }
 
 TEST_F(VdirEventStoreTest, BadFilesAreSkippedWithOneLineEachAndTheRestIsKept)
