@@ -95,6 +95,24 @@ bool sameRule(const icalrecurrencetype& a, const icalrecurrencetype& b)
 
 } // namespace
 
+bool isLeap(qint64 year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int daysInMonth(qint64 year, int month)
+{
+    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return days[month] + (month == 2 && isLeap(year) ? 1 : 0);
+}
+
+int weekdayOf(qint64 day)
+{
+    // 1 January 1970 was a Thursday.
+    const qint64 weekday = (day + 4) % 7;
+    return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
+}
+
 qint64 daysFromCivil(qint64 y, int m, int d)
 {
     m = std::clamp(m, 1, 12);
@@ -338,21 +356,6 @@ qint64 floorDiv(qint64 a, qint64 b)
 qint64 floorMod(qint64 a, qint64 b)
 {
     return a - floorDiv(a, b) * b;
-}
-
-// On the Gregorian calendar for every year, as libical's iterator counts
-// them; its own day count for a month is Julian before 1753.
-int daysInMonth(qint64 year, int month)
-{
-    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return days[month] + (month == 2 && leap ? 1 : 0);
-}
-
-// Sunday is 0; 1 January 1970 was a Thursday.
-int weekdayOf(qint64 day)
-{
-    return static_cast<int>(floorMod(day + 4, 7));
 }
 
 template <size_t N>

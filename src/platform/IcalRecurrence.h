@@ -26,6 +26,12 @@ qint64 daysFromCivil(qint64 y, int m, int d);
 // Seconds since 1970 of a wall-clock value read as UTC.
 qint64 secondsOf(const icaltimetype& t);
 icaltimetype fromSeconds(qint64 seconds, bool isDate);
+bool isLeap(qint64 year);
+// The Gregorian count for every year, as libical's iterator counts them; its
+// own day count for a month is Julian before 1753.
+int daysInMonth(qint64 year, int month);
+// Of a day counted from 1970, as daysFromCivil counts it; Sunday is 0.
+int weekdayOf(qint64 day);
 
 bool isSubDaily(icalrecurrencetype_frequency freq);
 // The rules that the expansion can run within bounded time: those the

@@ -34,18 +34,7 @@ std::atomic<qint64> stepsHeld{0};
 
 int weekdayOf(int year, int month, int day)
 {
-    return static_cast<int>(((daysFromCivil(year, month, day) + 4) % 7 + 7) % 7); // 0 is Sunday
-}
-
-bool isLeap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month];
+    return recurrence::weekdayOf(daysFromCivil(year, month, day));
 }
 
 struct Day {
