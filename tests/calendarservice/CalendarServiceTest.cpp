@@ -490,6 +490,8 @@ TEST_F(CalendarServiceTest, TheTabFollowsTheServiceThroughARestart)
 // Runs the tab over a calendars folder with one event on a session bus
 // without the service, or on no session bus at all, and tells what it saw.
 testenv::HelperRole withoutService("calendar-without-service", [](const QStringList& arguments) {
+    // The zone is set in the environment before the bus's threads start, which read it.
+    LocalZone zone("Europe/Berlin");
     std::unique_ptr<TestCalendarService> bus;
     if (arguments.value(0) == QLatin1String("bus-without-service")) {
         bus = std::make_unique<TestCalendarService>(false);
@@ -499,7 +501,6 @@ testenv::HelperRole withoutService("calendar-without-service", [](const QStringL
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qunsetenv("DISPLAY");
     }
-    LocalZone zone("Europe/Berlin");
     const QDate today = QDate::currentDate();
     writeFolderEvent(QStringLiteral("home"), event("dentist", "Dentist", "DTSTART:" + day(today) + "T080000Z\r\nDURATION:PT1H\r\n"));
     auto scheduler = std::make_shared<platform::QtScheduler>();
